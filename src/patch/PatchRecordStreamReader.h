@@ -21,19 +21,29 @@ struct PatchRecord {
 /// the stamp alone (a record with an empty name), then each FILE element once
 /// its end tag has been read. An element cut off by an XML error or by the
 /// end of the input is never handed over, so a damaged file yields exactly
-/// the entries that were written whole before the damage.
+/// the entries that were written whole before the damage. A file that
+/// declares more than the layout's document type is not parsed at all: its
+/// entities could make the text in memory grow far beyond the file.
 class PatchRecordStreamReader : public QXmlStreamReader {
 public:
     using Callback = void (*)(PatchGen_ReaderXML* owner, const PatchRecord& record);
 
+    // How a parse ended.
+    enum class Result {
+        Clean,    // read to its end
+        Damaged,  // an XML error or a cut; the records before it were handed over
+        Refused,  // not parsed (isUsablePatchXml): nothing was handed over
+    };
+
     PatchRecordStreamReader(PatchGen_ReaderXML* owner, Callback callback);
     virtual ~PatchRecordStreamReader();
 
-    // Reads device to its end or its first error. Returns false when the
-    // input was not read to a clean end.
-    bool parse(QIODevice* device);
-    // The same over the data given with addData.
-    bool parse();
+    // Reads the whole of device, then parses it as parse(bytes) does.
+    Result parse(QIODevice* device);
+    // Parses the bytes of a "patch.xml" (patchXmlDocument) to their end or
+    // their first error, unless isUsablePatchXml refuses them. Throws
+    // std::bad_alloc when memory runs out.
+    Result parse(const QByteArray& bytes);
 
 private:
     bool readPatchFile();
