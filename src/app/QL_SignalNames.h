@@ -11,15 +11,17 @@ struct QL_SignalName {
     bool keepIgnored;  // left ignored when the program starts with it ignored
 };
 
+// A signal the program starts with ignored stays ignored: nohup ignores
+// hangups so that a run outlives its terminal, and a shell starts a
+// background job with SIGINT and SIGQUIT ignored so that the terminal's keys
+// reach only the foreground.
 constexpr QL_SignalName kQL_SignalNames[] = {
-    {SIGINT, "SIGINT)\n", false, false},
+    {SIGINT, "SIGINT)\n", false, true},
     {SIGABRT, "SIGABRT)\n", true, false},
     {SIGILL, "SIGILL)\n", true, false},
     {SIGFPE, "SIGFPE)\n", true, false},
     {SIGSEGV, "SIGSEGV)\n", true, false},
     {SIGTERM, "SIGTERM)\n", false, false},
-    // nohup starts a program with hangups ignored so that it outlives the
-    // terminal; the program keeps that promise.
     {SIGHUP, "SIGHUP)\n", false, true},
-    {SIGQUIT, "SIGQUIT)\n", false, false},
+    {SIGQUIT, "SIGQUIT)\n", false, true},
 };
