@@ -2,6 +2,8 @@
 
 #include "util/U_RefPtr.h"
 
+#include <string>
+
 class M_Diagnostic;
 class M_SuppressionRecord;
 
@@ -15,6 +17,8 @@ public:
     // Finishes and closes the file; throws R_WritingException when the bytes
     // could not be written (the file is then as it was at open).
     virtual void close() = 0;
+    // Why the last close() threw, in a few words; "" when it did not.
+    virtual std::string failure() const { return std::string(); }
     // Applies the channel's filters to the diagnostic, then writes it.
     virtual void sendDiagnostic(const U_RefPtr<M_Diagnostic>& diagnostic, bool suppressed) = 0;
     // Writes the diagnostic whatever the filters say.
