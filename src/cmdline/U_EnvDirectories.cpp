@@ -30,6 +30,13 @@ std::string readableFileIn(const std::string& directory, const std::string& name
     return U_Path::isReadable(path) && U_Path::isFile(path) && accept(path) ? path : std::string();
 }
 
+// TMPDIR when it is set and not empty, else "/tmp" (native bytes).
+std::string systemTempDirectory()
+{
+    const char* value = std::getenv("TMPDIR");
+    return value && *value ? std::string(value) : std::string("/tmp");
+}
+
 } // namespace
 
 std::string U_Env::outputDirectory(const C_CmdArgs& commandLine)
@@ -77,10 +84,12 @@ std::string U_Env::tempDirectory(const U_Product& product)
     }
     if (tryVariable(fallbackTempVariable(), found) && !found.empty())
         return found;
-    const std::string root = U_Encoding::fromNative(product, "/");
-    if (U_FilePath::isUsableTempDir(root))
-        return root;
-    message += "\tTried directory: " + U_Encoding::toNative(root) + "\n";
+    // The last resort is the system's temporary directory: "/" is no place an
+    // ordinary user may write, nor one where root should leave files.
+    const std::string system = U_Encoding::fromNative(product, systemTempDirectory());
+    if (U_FilePath::isUsableTempDir(system))
+        return system;
+    message += "\tTried directory: " + U_Encoding::toNative(system) + "\n";
     throw U_UserException(message);
 }
 

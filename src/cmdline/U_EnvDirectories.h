@@ -22,7 +22,8 @@ std::string outputDirectory();
 
 // The first usable directory (exists, is a directory, a temporary name can
 // be made in it) of: the product's TEMPFILES variable (its only candidate
-// when set), the TMP variable, "/". Throws U_UserException "Error finding
+// when set), the TMP variable, the system's temporary directory (TMPDIR
+// when set and not empty, else "/tmp"). Throws U_UserException "Error finding
 // temporary directory:" with one "Tried" line per candidate when none is.
 std::string tempDirectory(const U_Product& product);
 

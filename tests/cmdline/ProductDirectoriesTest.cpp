@@ -48,27 +48,53 @@ TEST(TempDirectory, TakesTheFirstUsableCandidate)
     }
 }
 
-// The root directory is the last candidate; it is usable only where the
-// running user may write there.
-TEST(TempDirectory, TheRootDirectoryComesLast)
+// The system's temporary directory is the last candidate: TMPDIR when it is
+// set and not empty, else /tmp. Never "/", which no ordinary user may write.
+TEST(TempDirectory, TheSystemTemporaryDirectoryComesLast)
 {
-    if (::access("/", W_OK | X_OK) != 0)
-        GTEST_SKIP() << "the root directory takes no files of this user";
+    if (::access("/tmp", W_OK | X_OK) != 0)
+        GTEST_SKIP() << "/tmp takes no files of this user";
     ProductEnvironment p;
     TempDir dirs;
+    const std::string own = dirs.file("own");
+    ASSERT_EQ(0, ::mkdir(own.c_str(), 0700));
     struct Row {
         const char* name;
         std::optional<std::string> tmp;
+        std::optional<std::string> tmpdir;
+        std::string expected;
     };
     const std::vector<Row> rows = {
-        {"when TMP is unusable", dirs.file("missing")},
-        {"without variables", std::nullopt},
+        {"TMP unusable, TMPDIR set", dirs.file("missing"), own, own},
+        {"no variables", std::nullopt, std::nullopt, "/tmp"},
+        {"TMPDIR empty", std::nullopt, std::string(), "/tmp"},
+        {"TMP wins over TMPDIR", own, std::string("/tmp"), own},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ScopedEnv tempFiles("ZXCPPTEMPFILES", std::nullopt);
         ScopedEnv tmp("TMP", r.tmp);
-        EXPECT_EQ("/", U_Env::tempDirectory(p.product));
+        ScopedEnv tmpdir("TMPDIR", r.tmpdir);
+        EXPECT_EQ(r.expected, U_Env::tempDirectory(p.product));
+    }
+}
+
+// Where no candidate is usable, each is named in the order tried.
+TEST(TempDirectory, EveryUnusableCandidateIsNamed)
+{
+    ProductEnvironment p;
+    TempDir dirs;
+    ScopedEnv tempFiles("ZXCPPTEMPFILES", std::nullopt);
+    ScopedEnv tmp("TMP", dirs.file("no-tmp"));
+    ScopedEnv tmpdir("TMPDIR", dirs.file("no-tmpdir"));
+    try {
+        U_Env::tempDirectory(p.product);
+        ADD_FAILURE() << "no exception";
+    } catch (const U_UserException& e) {
+        EXPECT_EQ("Error finding temporary directory:\n"
+                  "\tTried directory from environment variable TMP: " + dirs.file("no-tmp") + "\n"
+                  "\tTried directory: " + dirs.file("no-tmpdir") + "\n",
+                  std::string(e.what()));
     }
 }
 

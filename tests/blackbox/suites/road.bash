@@ -83,6 +83,52 @@ expect_patch_xml() {
     expect_file "$T/out/patch.xml" "${text%x}"
 }
 
+# expect_cold_run: both message files gained their first section, patch.xml
+# holds every file, and each file was diffed once.
+expect_cold_run() {
+    exp_a
+    expect_appended "$T/out/a.c.err" "$A_ERR"
+    exp_b
+    expect_appended "$T/out/b.c.err" "$B_ERR"
+    expect_patch_xml
+    [ "$(wc -l <"$T/diffs")" = 3 ] || test_failed "expected 3 diff processes, got $(wc -l <"$T/diffs")"
+}
+
+# An ordinary user, not root, and the environment such a user has by default:
+# PATH, HOME and the product's BIN variable, nothing else (no TMP, no
+# TMPDIR, no ZXCTEMPFILES).
+USER_ID=4242
+
+# as_user_setup: setup_project, with the output directory, HOME and the diff
+# count the user's and the rest readable by them. False (after saying why)
+# where the test cannot run as another user here.
+as_user_setup() {
+    if [ "$(id -u)" != 0 ]; then
+        skip "needs root to run as another user"
+        return 1
+    fi
+    setup_project
+    chmod 755 "$ROOT" "$SUITE_ROOT" "$T"
+    : >"$T/diffs"
+    chown -R "$USER_ID:$USER_ID" "$T/out" "$T/home" "$T/diffs"
+    if ! setpriv --reuid="$USER_ID" --regid="$USER_ID" --clear-groups test -x "$VANTREL"; then
+        skip "user $USER_ID cannot reach $VANTREL"
+        return 1
+    fi
+}
+
+# run_as_user [NAME=value...] -- <args...>: "vantrel ZXC <args>" as the
+# user, in an environment of PATH, HOME, ZXCBIN and the assignments given.
+run_as_user() {
+    local extra=()
+    while [ "$1" != -- ]; do extra+=("$1"); shift; done
+    shift
+    env -i PATH="$PATH" HOME="$T/home" ZXCBIN="$T/bin" "${extra[@]}" \
+        setpriv --reuid="$USER_ID" --regid="$USER_ID" --clear-groups "$VANTREL" ZXC "$@" \
+        >"$T/stdout" 2>"$T/stderr"
+    rc=$?
+}
+
 SUITE_road() {
     TEST "cold run: suppressions moved, dropped and kept, header once per run"
     setup_project
@@ -90,12 +136,7 @@ SUITE_road() {
     expect_rc 0
     expect_empty "$T/stdout"
     expect_empty "$T/stderr"
-    exp_a
-    expect_appended "$T/out/a.c.err" "$A_ERR"
-    exp_b
-    expect_appended "$T/out/b.c.err" "$B_ERR"
-    expect_patch_xml
-    [ "$(wc -l <"$T/diffs")" = 3 ] || test_failed "expected 3 diff processes, got $(wc -l <"$T/diffs")"
+    expect_cold_run
 
     TEST "warm run: no diff process, patch.xml untouched, same records again"
     setup_project
@@ -229,4 +270,52 @@ SUITE_road() {
     expect_unchanged "$T/out/a.c.err" "$A_ERR"
     expect_missing "$T/diffs"
     expect_missing "$T/out/patch.xml"
+
+    TEST "an ordinary user in a default environment: mapped, appended, then replayed"
+    if as_user_setup; then
+        run_as_user -- -op "$T/out" -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" "$A" "$B"
+        expect_rc 0
+        expect_empty "$T/stderr"
+        expect_cold_run
+        : >"$T/diffs"
+        run_as_user -- -op "$T/out" -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" "$A" "$B"
+        expect_rc 0
+        expect_empty "$T/diffs"
+        exp_a
+        expect_appended "$T/out/a.c.err" "$A_ERR$EXP"
+    fi
+
+    TEST "an ordinary user's TMPDIR takes the run's temporary files"
+    if as_user_setup; then
+        if ! command -v strace >/dev/null; then
+            skip "needs strace to see where temporary files are made"
+        else
+            install -d -m 700 -o "$USER_ID" -g "$USER_ID" "$T/private"
+            # A UTF-8 language has zxc.cfg converted into a temporary copy.
+            env -i PATH="$PATH" HOME="$T/home" ZXCBIN="$T/bin" LANG=ja_JP.UTF-8 TMPDIR="$T/private" \
+                strace -f -qq -e trace=openat -e signal=none -o "$T/trace" \
+                setpriv --reuid="$USER_ID" --regid="$USER_ID" --clear-groups "$VANTREL" ZXC \
+                -op "$T/out" -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" "$A" >"$T/stdout" 2>"$T/stderr"
+            rc=$?
+            expect_rc 0
+            exp_a
+            expect_appended "$T/out/a.c.err" "$A_ERR"
+            grep -q "openat(.*\"$T/private/ktw[0-9]*-[0-9]*\.tmp\".*O_CREAT" "$T/trace" ||
+                test_failed "no temporary file was made in TMPDIR"
+            [ -z "$(ls -A "$T/private")" ] || test_failed "temporary files were left in TMPDIR"
+        fi
+    fi
+
+    TEST "an unusable ZXCTEMPFILES ends the run, however usable the others"
+    if as_user_setup; then
+        run_as_user ZXCTEMPFILES="$T/none" TMPDIR="$T/home" -- -op "$T/out" -sop "$T/cur" -sf "$SUP" \
+            -sdt "$COUNTDIFF" "$A"
+        expect_rc 18
+        expect_file "$T/stderr" "Error finding temporary directory:
+	Tried directory from environment variable ZXCTEMPFILES: $T/none
+
+"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_empty "$T/diffs"
+    fi
 }
