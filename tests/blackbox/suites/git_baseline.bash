@@ -45,8 +45,8 @@ commit_all() {
     git_in "$1" commit -q -m "$2"
 }
 
-# exp_sups <file> <line>...: a suppression record for each line, its message
-# number the baselined line (as sups_on registers them).
+# exp_sups <file> <line now>:<baselined line>...: the records of
+# suppressions registered by sups_on, at the lines they stand on now.
 exp_sups() {
     local file=$1 pair
     shift
@@ -136,8 +136,7 @@ road() {
     write_road_current "$repo/src"
     git_in "$repo" add src/insert.c src/delete.c
     git_in "$repo" commit -q -m "work"
-    local files=("$repo"/src/{insert,delete,change,crlf}.c)
-    SUP="$T/baseline.sup"
+    local files=("$repo"/src/{insert,delete,change,crlf}.c) SUP="$T/baseline.sup"
     registered v1.0 '$ROOTPATH/src/' "1 2 3 4 5 6 7 8 9" insert.c delete.c change.c crlf.c | make_sup "$SUP"
     mkdir "$T/fresh" "$T/exported"
     for name in "${files[@]}"; do err_for "$T/fresh" "$name"; done
@@ -214,7 +213,6 @@ inner_root() {
     expect_appended "$T/out/a.c.err" "$before"
 }
 
-
 no_tagged_version() {
     local repo="$T/repo" name
     new_repo "$repo"
@@ -242,8 +240,8 @@ no_tagged_version() {
     } | make_sup "$T/baseline.sup"
     mkdir "$T/fresh"
     for name in "${files[@]}"; do err_for "$T/fresh" "$name"; done
-    # The repository as the wrapper is told of it, then a folder that is
-    # none: every diff fails.
+    # Told of the repository, then of a folder that is none: every diff
+    # fails.
     local where
     for where in "$repo" "$T/tools"; do
         cp "$T/fresh"/*.err "$T/out/"
