@@ -85,6 +85,18 @@ TEST(UserIdentityTest, FileSystemIdentityHoldsForTheThreadAndTheScope)
         }
         EXPECT_EQ(openError(path), 0) << "the thread's own identity did not come back";
     }
+    // Root's right to read any file comes back with root's identity.
+    const std::string others = dir.write("others", "x");
+    ASSERT_EQ(::chown(others.c_str(), kUser + 1, kUser + 1), 0);
+    ASSERT_EQ(::chmod(others.c_str(), 0600), 0);
+    {
+        platform::UserIdentity user;
+        user.uid = kUser;
+        user.gid = kGroup;
+        const platform::ScopedFileSystemIdentity as(user);
+        EXPECT_EQ(openError(others), EACCES);
+    }
+    EXPECT_EQ(openError(others), 0) << "root's rights did not come back";
 }
 
 // A thread that becomes the user is that user for good; the process stays
