@@ -217,8 +217,10 @@ int spawn(pid_t& pid, char* const* argv, const posix_spawn_file_actions_t& actio
     int failed = 0;
     try {
         std::thread spawner([&] {
-            failed = platform::becomeUserOnThisThread(*runAs) ? ::posix_spawnp(&pid, argv[0], &actions, &attr, argv, environ)
-                                                              : errno;
+            if (!platform::becomeUserOnThisThread(*runAs))
+                failed = errno;
+            else
+                failed = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv, environ);
         });
         spawner.join();
     } catch (const std::system_error& e) {

@@ -546,9 +546,10 @@ void KestroveDriver::actAsOwnerOf(const struct stat& messageFile)
     owner_.reset();
     if (::geteuid() != 0 || messageFile.st_uid == 0)
         return;
-    auto known = identities_.find(messageFile.st_uid);
+    const uid_t uid = messageFile.st_uid;
+    auto known = identities_.find(uid);
     if (known == identities_.end())
-        known = identities_.emplace(messageFile.st_uid, platform::identityOf(messageFile.st_uid, messageFile.st_gid)).first;
+        known = identities_.emplace(uid, platform::identityOf(uid, messageFile.st_gid)).first;
     owner_ = known->second;
 }
 
@@ -567,7 +568,9 @@ FileDigest::Taken KestroveDriver::digestAsOwner(const std::string& name)
             error = as.error();
         }
     }
-    if (digest.hash.empty() && error != 0 && error != ENOENT && error != ENOTDIR) {
+    // A missing file is no file to read; no descriptor left is the run's
+    // own error, told where it ends the run.
+    if (digest.hash.empty() && error != 0 && error != ENOENT && error != ENOTDIR && !outOfDescriptors(error)) {
         log("Error : unable to read", name);
         log("Reason : " + platform::openFailureText(error) + " (as user " + std::to_string(owner_->uid) +
             ", the owner of the message file)");

@@ -308,7 +308,8 @@ TEST(DiffProcessTest, EverythingTheCommandStartedEndsWithIt)
         Status status;
     };
     const std::vector<Row> rows = {
-        {"in its group, the command ends", "sleep 30 </dev/null >/dev/null 2>&1 & echo $! >\"$0.pid\"\n", Status::NoOutput},
+        {"in its group, the command ends", "sleep 30 </dev/null >/dev/null 2>&1 & echo $! >\"$0.pid\"\n",
+         Status::NoOutput},
         {"in a session of its own, the command ends",
          "setsid sleep 30 </dev/null >/dev/null 2>&1 & echo $! >\"$0.pid\"\n", Status::NoOutput},
         {"left by a process that ended, in a session of its own",
