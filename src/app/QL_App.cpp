@@ -74,6 +74,7 @@ void QL_App::fatalSignalHandler(int signo)
 {
     QL_Signal::writeCaughtMessage(signo);
     platform::killRunningChildGroup();
+    platform::endChildren();
     ::_exit(19);
 }
 

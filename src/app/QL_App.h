@@ -58,7 +58,8 @@ public:
     // begins with "-ver" (A-Z folded) and the banner was not printed yet.
     static void printBannerIfVersionArgument(int argc, char** argv, const char* text);
     // Reports signo on standard error, ends any running diff command and
-    // ends the process at once with exit code 19.
+    // every process it started, and ends the process at once with exit
+    // code 19.
     static void fatalSignalHandler(int signo);
 
     // Forgets that the banner was printed; for tests only.

@@ -42,6 +42,9 @@ void QL_Signal::installHandler(Handler handler)
     // channel undoes, instead of ending the program in the middle of an
     // append.
     install(SIGXFSZ, SIG_IGN, none);
+    // An ignored SIGCHLD, inherited through exec, makes the kernel reap
+    // every child unasked: no wait would see how a diff ended.
+    install(SIGCHLD, SIG_DFL, none);
     sigset_t handled;
     sigemptyset(&handled);
     for (const QL_SignalName& entry : kQL_SignalNames)

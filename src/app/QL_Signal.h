@@ -15,7 +15,7 @@ using Handler = void (*)(int);
 // SIGHUP or SIGQUIT that the process started with ignored (a background job,
 // nohup) stays ignored. While the handler runs, the other signals it handles
 // wait, so one report is written. SIGPIPE and SIGXFSZ are ignored in every
-// build.
+// build; SIGCHLD gets its default action, however the process started.
 void installHandler(Handler handler);
 
 // The report's middle piece for signo ("SIGINT)\n" and so on); "" for a

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -203,6 +205,30 @@ void closeFd(int& fd)
     fd = -1;
 }
 
+// Starts argv[0] with the actions and attributes given, as the user runAs
+// where it is given; posix_spawnp's answer. A thread of its own takes on
+// the user for good and starts the child, which is that user from its
+// first instruction; the rest of the program stays as it is.
+int spawn(pid_t& pid, char* const* argv, const posix_spawn_file_actions_t& actions, const posix_spawnattr_t& attr,
+          const platform::UserIdentity* runAs)
+{
+    if (runAs == nullptr)
+        return ::posix_spawnp(&pid, argv[0], &actions, &attr, argv, environ);
+    int failed = 0;
+    try {
+        std::thread spawner([&] {
+            if (!platform::becomeUserOnThisThread(*runAs))
+                failed = errno;
+            else
+                failed = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv, environ);
+        });
+        spawner.join();
+    } catch (const std::system_error& e) {
+        failed = e.code().value();
+    }
+    return failed;
+}
+
 // The running child: its pid, a descriptor that becomes readable when it
 // ends (where the kernel offers one), and the read ends of its two pipes.
 // The child is started with posix_spawn rather than QProcess: Qt 5 forks a
@@ -213,17 +239,24 @@ public:
     {
         closeFd(out_);
         closeFd(err_);
-        closeFd(pidFd_);
         if (pid_ > 0) {
             killGroup();
             reap(0);
         }
+        closeFd(pidFd_);
+        // What it started, in whatever group or session, ends with it.
+        if (started_)
+            platform::endChildren();
     }
 
     // Starts argv in a process group of its own, standard input the null
-    // device; false (errno set) when it could not be started.
-    bool start(const std::vector<std::string>& args)
+    // device, as the user runAs where it is given; false (errno set) when
+    // it could not be started.
+    bool start(const std::vector<std::string>& args, const platform::UserIdentity* runAs)
     {
+        // Made before the first child starts, so that nothing a child starts
+        // escapes to another reaper.
+        platform::becomeSubreaper();
         std::vector<char*> argv;
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -257,7 +290,7 @@ public:
         posix_spawnattr_setpgroup(&attr, 0);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         pid_t pid = 0;
-        const int failed = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+        const int failed = spawn(pid, argv.data(), actions, attr, runAs);
         posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
         ::close(outPipe[1]);
@@ -269,6 +302,7 @@ public:
             return false;
         }
         pid_ = pid;
+        started_ = true;
         platform::setRunningChildGroup(pid_);
         pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
         ::fcntl(out_, F_SETFL, O_NONBLOCK);
@@ -279,9 +313,11 @@ public:
     // Waits up to ms for the child to end (untilOutput false) or to write to
     // standard output (untilOutput true), reading both streams as it goes.
     // True when the awaited event came, or the change commands grew too
-    // large; false when the time ran out.
+    // large; false when the time ran out or the wait failed (waitError()).
     bool waitFor(OutputCollector& collector, int ms, bool untilOutput)
     {
+        if (waitError_ != 0)
+            return false;
         using Clock = std::chrono::steady_clock;
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
         const auto timeLeft = [&deadline] {
@@ -314,8 +350,10 @@ public:
             }
             // Without a descriptor for the child's end, look again soon.
             const int slice = pidFd_ >= 0 ? static_cast<int>(left) : static_cast<int>(std::min<long long>(left, 10));
-            if (::poll(fds, n, slice) < 0 && errno != EINTR)
+            if (::poll(fds, n, slice) < 0 && errno != EINTR) {
+                waitError_ = errno;
                 return false;
+            }
             drain(collector);
         }
     }
@@ -327,6 +365,9 @@ public:
         reap(0);
     }
 
+    // Why a wait failed, where one did; 0 otherwise. Its status then says
+    // nothing.
+    int waitError() const { return waitError_; }
     bool crashed() const { return WIFSIGNALED(status_); }
     int exitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : 0; }
 
@@ -364,7 +405,9 @@ private:
         return more;
     }
 
-    // Collects the child's status; true once it has ended.
+    // Collects the child's status; true once it has ended, or once waiting
+    // for it failed (waitError_ then says why: the child is killed where
+    // that is safe and given up).
     bool reap(int options)
     {
         if (pid_ <= 0)
@@ -375,6 +418,11 @@ private:
         } while (got < 0 && errno == EINTR);
         if (got == 0)
             return false;
+        if (got < 0) {
+            waitError_ = errno;
+            status_ = 0;
+            killUnseen();
+        }
         pid_ = 0;
         platform::setRunningChildGroup(0);
         return true;
@@ -387,8 +435,28 @@ private:
             ::kill(pid_, SIGKILL);
     }
 
+    // Kills a child that could not be waited for. Its number and group may
+    // already belong to others once it has ended unseen: they are used
+    // only while its descriptor says it still runs; the descriptor itself
+    // reaches it alone, whatever its number came to be. One more wait then
+    // collects it where the kernel lets it be collected.
+    void killUnseen()
+    {
+        if (pidFd_ < 0)
+            return;
+        pollfd ended = {pidFd_, POLLIN, 0};
+        if (::poll(&ended, 1, 0) == 0)
+            platform::killRunningChildGroup();
+        ::syscall(SYS_pidfd_send_signal, pidFd_, SIGKILL, nullptr, 0);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
     pid_t pid_ = 0;
+    bool started_ = false;
     int status_ = 0;
+    int waitError_ = 0;
     int out_ = -1;
     int err_ = -1;
     int pidFd_ = -1;
@@ -411,7 +479,8 @@ std::string DiffProcess::trimmed(const std::string& text)
     return std::string(data, size);
 }
 
-DiffResult DiffProcess::run(const std::vector<std::string>& programAndArguments) const
+DiffResult DiffProcess::run(const std::vector<std::string>& programAndArguments,
+                            const platform::UserIdentity* runAs) const
 {
     DiffResult result;
     if (programAndArguments.empty())
@@ -433,7 +502,7 @@ DiffResult DiffProcess::run(const std::vector<std::string>& programAndArguments)
             args.front() = found;
     }
     Child child;
-    if (!child.start(args)) {
+    if (!child.start(args, runAs)) {
         result.status = DiffResult::Status::FailedToStart;
         result.startError = errno;
         return result;
@@ -446,9 +515,13 @@ DiffResult DiffProcess::run(const std::vector<std::string>& programAndArguments)
     const bool ended = child.waitFor(collector, waitMs_, false);
     if (ended)
         collector.finish();
-    if (!ended || collector.stopped()) {
+    // A wait that failed says nothing of how the child ended: it is no
+    // result, whatever was read.
+    if (!ended || collector.stopped() || child.waitError() != 0) {
         child.kill();
-        result.status = collector.tooLarge()      ? DiffResult::Status::TooLarge
+        result.waitError = child.waitError();
+        result.status = result.waitError != 0     ? DiffResult::Status::WaitFailed
+                        : collector.tooLarge()    ? DiffResult::Status::TooLarge
                         : collector.lineTooLong() ? DiffResult::Status::LineTooLong
                                                   : DiffResult::Status::TimedOut;
         result.changeLines.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "patch/PatchLines.h"
+#include "platform/UserIdentity.h"
 
 #include <QByteArray>
 
@@ -20,12 +21,16 @@ struct DiffResult {
         TimedOut,       // a wait expired; it was killed
         TooLarge,       // its change commands passed kMaxChangeBytes; it was killed
         LineTooLong,    // it wrote a change command longer than kMaxLineBytes; it was killed
+        WaitFailed,     // waiting for it failed (waitError); it was killed where it could be
     };
     Status status = Status::FailedToStart;
     int exitCode = 0;
     // Why it could not be started, where the system said (FailedToStart):
     // EMFILE when no descriptor was left for its pipes; 0 otherwise.
     int startError = 0;
+    // Why waiting for it failed (WaitFailed): the error of the wait or of
+    // the poll for its output; 0 otherwise.
+    int waitError = 0;
     // The change-command lines of its output, trimmed, in output order;
     // empty unless it ended with Output.
     PatchLines changeLines;
@@ -44,7 +49,9 @@ struct DiffResult {
 /// its output. The child reads the null device, runs in a process group of
 /// its own, and is killed with everything it started when a wait expires or
 /// its change commands grow too large or one too long. Output is read as it
-/// comes, so neither output stream is held whole.
+/// comes, so neither output stream is held whole. Whatever the command
+/// started ends with it: the program is the reaper of what it leaves
+/// behind, and kills and reaps all of that once the command has ended.
 class DiffProcess {
 public:
     static constexpr int kDefaultWaitMs = 30000;
@@ -69,9 +76,12 @@ public:
     explicit DiffProcess(int waitMs = kDefaultWaitMs, bool keepOutputLines = false);
 
     // Runs programAndArguments (the program first), each exactly the bytes
-    // given; FailedToStart when it is empty, when one of them holds a NUL
-    // byte (no argument can carry it) or the program cannot be started.
-    DiffResult run(const std::vector<std::string>& programAndArguments) const;
+    // given, as the user runAs where it is given (the program's own user
+    // otherwise); FailedToStart when it is empty, when one of them holds a
+    // NUL byte (no argument can carry it), the program cannot be started or
+    // the user not taken on.
+    DiffResult run(const std::vector<std::string>& programAndArguments,
+                   const platform::UserIdentity* runAs = nullptr) const;
 
     // True for a line of a normal diff's change commands: not empty, none of
     // "<", ">" and "-" in it, an ASCII digit first. line is already trimmed.

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <set>
 
@@ -411,6 +412,7 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
         return;
     }
 
+    actAsOwnerOf(image.state);
     // Only close() writes the section: when an exception leaves this step the
     // channel is dropped unwritten and the message file stays as it was, not
     // given a section that lacks what the failure left out.
@@ -528,18 +530,67 @@ void KestroveDriver::savePatchCache(const std::string& path)
 
 U_RefPtr<FilePatch> KestroveDriver::getFilePatch(const std::string& name)
 {
-    const auto known = filePatches_.find(name);
+    // A mapping made as one user is no answer for another, who may not
+    // read the file. (No name holds a NUL.)
+    const std::string key = owner_ ? name + '\0' + std::to_string(owner_->uid) : name;
+    const auto known = filePatches_.find(key);
     if (known != filePatches_.end())
         return known->second;
     U_RefPtr<FilePatch> patch = createFilePatch(name);
-    filePatches_[name] = patch;
+    filePatches_[key] = patch;
     return patch;
+}
+
+void KestroveDriver::actAsOwnerOf(const struct stat& messageFile)
+{
+    owner_.reset();
+    if (::geteuid() != 0 || messageFile.st_uid == 0)
+        return;
+    const uid_t uid = messageFile.st_uid;
+    auto known = identities_.find(uid);
+    if (known == identities_.end())
+        known = identities_.emplace(uid, platform::identityOf(uid, messageFile.st_gid)).first;
+    owner_ = known->second;
+}
+
+FileDigest::Taken KestroveDriver::digestAsOwner(const std::string& name)
+{
+    if (!owner_)
+        return FileDigest::take(name);
+    FileDigest::Taken digest;
+    int error = 0;
+    {
+        const platform::ScopedFileSystemIdentity as(*owner_);
+        if (as.isTaken()) {
+            digest = FileDigest::take(name);
+            error = errno;
+        } else {
+            error = as.error();
+        }
+    }
+    // A missing file is no file to read; no descriptor left is the run's
+    // own error, told where it ends the run.
+    if (digest.hash.empty() && error != 0 && error != ENOENT && error != ENOTDIR && !outOfDescriptors(error)) {
+        log("Error : unable to read", name);
+        log("Reason : " + platform::openFailureText(error) + " (as user " + std::to_string(owner_->uid) +
+            ", the owner of the message file)");
+    }
+    errno = error;
+    return digest;
+}
+
+bool KestroveDriver::isStillTheFileAsOwner(const std::string& name, const FileDigest::Taken& digest)
+{
+    if (!owner_)
+        return FileDigest::isStillTheFile(name, digest);
+    const platform::ScopedFileSystemIdentity as(*owner_);
+    return as.isTaken() && FileDigest::isStillTheFile(name, digest);
 }
 
 U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
 {
     errno = 0;
-    const FileDigest::Taken digest = FileDigest::take(name);
+    const FileDigest::Taken digest = digestAsOwner(name);
     const std::string& hash = digest.hash;
     if (hash.empty() && outOfDescriptors(errno))
         runOutOfDescriptors(name, errno);
@@ -558,7 +609,7 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     log("stdout : ", std::string());
     if (result.status == DiffResult::Status::NoOutput) {
         // "Unchanged" holds for the file the diff saw.
-        if (!hash.empty() && !FileDigest::isStillTheFile(name, digest))
+        if (!hash.empty() && !isStillTheFileAsOwner(name, digest))
             patchCache_.removeFile(name);
         return U_RefPtr<FilePatch>();
     }
@@ -572,7 +623,7 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     // The commands are those of the file as the diff saw it: cached under
     // the digest only while that is still the file digested, not one saved
     // meanwhile. (Without a digest the entry is never replayed.)
-    if (inRange && (hash.empty() || FileDigest::isStillTheFile(name, digest)))
+    if (inRange && (hash.empty() || isStillTheFileAsOwner(name, digest)))
         patchCache_.addPatches(name, result.changeLines);
     else if (inRange)
         patchCache_.removeFile(name);
@@ -643,16 +694,17 @@ DiffResult KestroveDriver::runDiff(const std::string& name)
         return none;
     }
     const DiffProcess process(DiffProcess::kDefaultWaitMs, log_.isOn());
-    return process.run(DiffCommand::arguments(diffCommand_, values));
+    return process.run(DiffCommand::arguments(diffCommand_, values), owner_ ? &*owner_ : nullptr);
 }
 
 void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string& name)
 {
     using Status = DiffResult::Status;
     // The lines that say how the diff failed: its exit code, its output and
-    // standard error first, or its standard error after the text, or
-    // neither; an empty command was no command to start and says nothing.
-    enum class Detail { None, ExitCodeFirst, ErrorOutputAfter };
+    // standard error first, or its standard error after the text, or the
+    // reason and its standard error after the text, or neither; an empty
+    // command was no command to start and says nothing.
+    enum class Detail { None, ExitCodeFirst, ErrorOutputAfter, ReasonAfter };
     struct Report {
         Status status;
         const char* text;
@@ -665,6 +717,7 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
         {Status::TooLarge, "ERROR : tandor output too large", Detail::ErrorOutputAfter},
         {Status::LineTooLong, "ERROR : tandor output line too long", Detail::ErrorOutputAfter},
         {Status::Crashed, "ERROR : tandor ended by a signal", Detail::ErrorOutputAfter},
+        {Status::WaitFailed, "ERROR : tandor wait failed", Detail::ReasonAfter},
     };
     const std::string errorOutput = result.errorOutput.toStdString();
     for (const Report& report : reports) {
@@ -678,7 +731,9 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
         } else {
             log(report.text);
         }
-        if (report.detail == Detail::ErrorOutputAfter)
+        if (report.detail == Detail::ReasonAfter)
+            log("Reason : " + std::string(std::strerror(result.waitError)));
+        if (report.detail == Detail::ErrorOutputAfter || report.detail == Detail::ReasonAfter)
             log("stderr : ", errorOutput);
     }
 }

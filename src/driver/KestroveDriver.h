@@ -4,9 +4,11 @@
 #include "cmdline/C_OrphanHandler.h"
 #include "driver/DiffProcess.h"
 #include "driver/RunLog.h"
+#include "patch/FileDigest.h"
 #include "patch/FilePatch.h"
 #include "patch/PatchHandler.h"
 #include "platform/DirectoryTable.h"
+#include "platform/UserIdentity.h"
 #include "util/U_Filename.h"
 #include "util/U_RefPtr.h"
 
@@ -15,8 +17,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+
+#include <sys/stat.h>
 
 class QCoreApplication;
 class QSqlError;
@@ -146,6 +151,16 @@ private:
     // Writes "patch.xml" when the cache changed and nocache is off; a save
     // that fails is logged and keeps the old file.
     void savePatchCache(const std::string& path);
+    // Makes the owner of the message file (messageFile its state) the user
+    // the files its diagnostics name are read and diffed as, where the run
+    // is root's and the owner another user; else the run's own user.
+    void actAsOwnerOf(const struct stat& messageFile);
+    // The digest of name, taken as the user acted as; a file that user may
+    // not read is logged.
+    FileDigest::Taken digestAsOwner(const std::string& name);
+    // Whether name is still the file digest was taken of, looked at as the
+    // user acted as.
+    bool isStillTheFileAsOwner(const std::string& name, const FileDigest::Taken& digest);
 
     // The output directories of the run, each opened at its first use:
     // message files and "patch.xml" are reached through them only.
@@ -175,4 +190,8 @@ private:
     // making it tests the file system.
     std::map<std::string, U_Filename> suppressionFiles_;
     bool nocache_ = false;
+    // The user the files of the current message file are read and diffed
+    // as, when not the run's own; each user's identity, looked up once.
+    std::optional<platform::UserIdentity> owner_;
+    std::map<uid_t, platform::UserIdentity> identities_;
 };

@@ -46,6 +46,15 @@ TEST() {
     printf '  %s\n' "$CURRENT_TEST"
 }
 
+# open_to_owners: every directory of the test searchable and every file in
+# it readable by all users (files made later get the usual mode): what a
+# build server gives the users whose message files root's run processes,
+# for their diffs and digests run as they are.
+open_to_owners() {
+    chmod a+x "$ROOT" "$SUITE_ROOT"
+    chmod -R a+rX "$T"
+}
+
 reset_environment() {
     local name
     for name in $(compgen -e); do

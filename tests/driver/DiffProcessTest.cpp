@@ -296,6 +296,44 @@ TEST(DiffProcessTest, ExpiredWaitKillsWhatTheCommandStarted)
     EXPECT_TRUE(endsSoon(std::stol(dir.read("bg.pid"))));
 }
 
+// Whatever the command started, in its group, in a session of its own or
+// left behind by a process that ended, is gone when run() returns: after a
+// command that ended well as after one killed at the end of its waits.
+TEST(DiffProcessTest, EverythingTheCommandStartedEndsWithIt)
+{
+    TempDir dir;
+    struct Row {
+        const char* what;
+        const char* body;
+        Status status;
+        int waitMs;  // the hanging command's short, the others' the default
+    };
+    const std::vector<Row> rows = {
+        {"in its group, the command ends", "sleep 30 </dev/null >/dev/null 2>&1 & echo $! >\"$0.pid\"\n",
+         Status::NoOutput, DiffProcess::kDefaultWaitMs},
+        {"in a session of its own, the command ends",
+         "setsid sleep 30 </dev/null >/dev/null 2>&1 & echo $! >\"$0.pid\"\n", Status::NoOutput,
+         DiffProcess::kDefaultWaitMs},
+        {"left by a process that ended, in a session of its own",
+         "(setsid sleep 30 </dev/null >/dev/null 2>&1 & echo $! >\"$0.pid\") </dev/null >/dev/null 2>&1\n",
+         Status::NoOutput, DiffProcess::kDefaultWaitMs},
+        {"in a session of its own, the command hangs",
+         "setsid sleep 30 </dev/null >/dev/null 2>&1 & echo $! >\"$0.pid\"; exec sleep 30\n", Status::TimedOut,
+         kShortWaitMs},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = "left" + std::to_string(n++);
+        const std::string program = script(dir, name, row.body);
+        const DiffResult result = DiffProcess(row.waitMs).run({program});
+        EXPECT_EQ(result.status, row.status);
+        const std::string pid = dir.read(name + ".pid");
+        ASSERT_FALSE(pid.empty()) << "the command started nothing";
+        EXPECT_FALSE(isAlive(std::stol(pid))) << "what the command started outlived it";
+    }
+}
+
 TEST(DiffProcessTest, ChangeCommandRule)
 {
     const std::vector<std::pair<std::string, bool>> rows = {

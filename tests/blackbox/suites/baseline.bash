@@ -310,11 +310,12 @@ SUITE_baseline() {
     setup_three
     { reg 1 T '$ROOTPATH/src/a.c'; reg 2 T '$ROOTPATH/src/b.c'; reg 3 T '$ROOTPATH/src/c.c'
         sup 1 0 3 1 13; sup 2 0 4 1 24; sup 3 0 5 1 35; } | make_sup "$SUP"
-    # a.c's diff starts the writer and waits until it has asked for its
+    # a.c's diff lets the writer start and waits until it has asked for its
     # lock: SQLite holds the baseline's lock bytes for writing while it
     # waits for the readers to go. c.c's diff, the last, says when it ran.
     # Once it has its lock, the writer holds it until the run has ended: a
-    # run that let it in while reading would find the baseline locked.
+    # run that let it in while reading would find the baseline locked. (The
+    # test starts the writer: what a diff starts ends with the diff.)
     tool asked 'ino=$(stat -c %i "$2")
 for i in $(seq 200); do
     grep -qE "^[0-9]+: POSIX +ADVISORY +WRITE +$1 [0-9a-f]+:[0-9a-f]+:$ino " /proc/locks && exit 0
@@ -324,8 +325,12 @@ exit 1'
     tool hold "date +%s%N >$T/locked
 for i in \$(seq 600); do [ -e $T/ran ] && break; sleep 0.05; done"
     printf '%s\n' ".timeout 20000" "BEGIN EXCLUSIVE;" ".shell $T/tools/hold" "ROLLBACK;" >"$T/writer.sql"
+    tool writer "for i in \$(seq 600); do [ -e $T/go ] && break; sleep 0.05; done
+exec sqlite3 $SUP <$T/writer.sql >$T/writer.out 2>&1"
+    "$T/tools/writer" &
+    echo $! >"$T/writer.pid"
     tool lockstart "case \$1 in
-*/a.c) sqlite3 $SUP <$T/writer.sql >$T/writer.out 2>&1 & echo \$! >$T/writer.pid; $T/tools/asked \$! $SUP || : >$T/unasked ;;
+*/a.c) : >$T/go; $T/tools/asked \$(cat $T/writer.pid) $SUP || : >$T/unasked ;;
 */c.c) date +%s%N >$T/last ;;
 esac"
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/lockstart %BF" -po baseline::log=- "$A" "$B" "$C"

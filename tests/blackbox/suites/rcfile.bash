@@ -63,6 +63,9 @@ SUITE_rcfile() {
         skip "needs root to make a file of another user"
     else
         setup_rc
+        # Its message file becomes the other user's, whose diff reads the
+        # sources.
+        open_to_owners
         unset ZXCOUTPATH
         cd "$T/out" || test_failed "cannot enter $T/out"
         printf 'root only\n' >"$T/root-only"

@@ -1,0 +1,113 @@
+# The diff child: a wait for it that fails, or that the run cannot make
+# because it started with SIGCHLD ignored, is a failed diff, never one that
+# ended well; and everything the diff started, in whatever process group or
+# session, ends with it, also when a signal ends the run. Tests that need
+# strace or perl are counted as skipped where those are missing.
+
+# shellcheck source=diffs.bash
+. "$HERE/suites/diffs.bash" || exit 2
+# shellcheck source=signals.bash
+. "$HERE/suites/signals.bash" || exit 2
+# shellcheck source=sections.bash
+. "$HERE/suites/sections.bash" || exit 2
+
+# with_sigchld_ignored <command>...: the command started with SIGCHLD
+# ignored, as a parent that set it so and then ran vantrel leaves it.
+with_sigchld_ignored() {
+    perl -e '$SIG{CHLD} = "IGNORE"; exec @ARGV or die "exec: $!"' "$@"
+}
+
+# diff_after_good_run <tool body> <wrapper>...: a good run puts a.c into
+# patch.xml, an edit makes its entry stale, and a diff tool of that body
+# runs under the wrapper, the log on standard output.
+diff_after_good_run() {
+    setup_diffs
+    run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$A"
+    expect_contains "$T/out/patch.xml" "<PATCH>2d1</PATCH>"
+    echo >>"$T/base/src/a.c"
+    echo >>"$A"
+    A_ERR=$(file_hex "$T/out/a.c.err")
+    tool diff_tool "$1"
+    shift
+    "$@" "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/diff_tool %BF" -po baseline::log=- "$A" \
+        >"$T/stdout" 2>"$T/stderr"
+    rc=$?
+}
+
+# leaving_tool <name> <how>: a diff tool that starts a process that runs on
+# (its number in $T/left.pid) in the way given (setsid: a session of its
+# own; group: the tool's own group), then diffs a.c and ends.
+leaving_tool() {
+    local start="sleep 300"
+    [ "$2" = setsid ] && start="setsid sleep 300"
+    tool "$1" "$start </dev/null >/dev/null 2>&1 & echo \$! >$T/left.pid; exec diff $T/base/src/a.c \"\$1\""
+}
+
+SUITE_diff_child() {
+    local row what wrapper line1 line2
+
+    # A diff that finds no baselined copy: nothing on standard output, exit
+    # code 2. One that never ends on its own is still running at the first
+    # wait and the first poll, whenever the machine gets to them.
+    local fails="printf 'no baselined copy' >&2; exit 2" hangs="exec sleep 300"
+    # <how the wait fails>|<wrapper>|<log line>|<log line>
+    local rows=(
+        "vantrel started with SIGCHLD ignored|sigchld|exitcode :  2|ERROR : tandor failed, baselined lines kept for \$A"
+        "the first wait4 fails with ECHILD|wait4:error=ECHILD:when=1|ERROR : tandor wait failed|Reason : No child processes"
+        "the first wait4 fails with EAGAIN|wait4:error=EAGAIN:when=1|ERROR : tandor wait failed|Reason : Resource temporarily unavailable"
+        "every wait4 fails with EAGAIN|wait4:error=EAGAIN:when=1+|ERROR : tandor wait failed|Reason : Resource temporarily unavailable"
+        "every poll fails with ENOMEM|poll:error=ENOMEM:when=1+|ERROR : tandor wait failed|Reason : Cannot allocate memory"
+        "every poll fails with EAGAIN|poll:error=EAGAIN:when=1+|ERROR : tandor wait failed|Reason : Resource temporarily unavailable"
+    )
+    for row in "${rows[@]}"; do
+        IFS='|' read -r what wrapper line1 line2 <<<"$row"
+        TEST "$what: a failed diff, logged with its reason; baselined lines kept, entry removed"
+        if [ "$wrapper" = sigchld ]; then
+            if ! command -v perl >/dev/null; then
+                skip "needs perl to start vantrel with SIGCHLD ignored"
+                continue
+            fi
+            diff_after_good_run "$fails" with_sigchld_ignored
+        else
+            if ! can_strace; then
+                skip "strace cannot trace here"
+                continue
+            fi
+            diff_after_good_run "$hangs" traced -e trace="${wrapper%%:*}" -e inject="$wrapper" --
+        fi
+        expect_rc 0
+        expect_log_has "$T/stdout" "$line1"
+        expect_log_has "$T/stdout" "${line2//\$A/$A}"
+        expect_not_contains "$T/stdout" "tandor timed out"
+        exp_unmapped
+        expect_appended "$T/out/a.c.err" "$A_ERR"
+        expect_not_contains "$T/out/patch.xml" "$A"
+    done
+
+    # What a diff that ended well left running is ended before the run ends:
+    # it is gone, not only killed, when vantrel exits.
+    for how in setsid group; do
+        TEST "a diff that leaves a process running ($how): it is gone when the run ends; the mapping holds"
+        setup_diffs
+        leaving_tool leaves "$how"
+        run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/leaves %BF" "$A"
+        expect_rc 0
+        [ -s "$T/left.pid" ] || test_failed "the diff started nothing"
+        ended "$T/left.pid" || test_failed "what the diff left running outlived the run"
+        exp_mapped
+        expect_appended "$T/out/a.c.err" "$A_ERR"
+    done
+
+    TEST "SIGTERM while the diff hangs, its child in a session of its own: both end, exit 19"
+    setup_slow
+    tool hangs "setsid sleep 300 </dev/null >/dev/null 2>&1 & echo \$! >$T/sleep.pid; wait"
+    "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/hangs" "$A" >"$T/stdout" 2>"$T/stderr" &
+    pid=$!
+    wait_until 10 test -s "$T/sleep.pid" || test_failed "the diff did not start"
+    kill -TERM $pid
+    wait $pid
+    rc=$?
+    expect_rc 19
+    ended "$T/sleep.pid" || test_failed "the diff's child in its own session outlived vantrel"
+    expect_unchanged "$T/out/a.c.err" "$A_ERR"
+}
