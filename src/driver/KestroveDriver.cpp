@@ -12,6 +12,7 @@
 #include "driver/DriverOptions.h"
 #include "driver/KestroveUsage.h"
 #include "driver/SupGen.h"
+#include "encoding/QL_Codec.h"
 #include "encoding/U_Codec.h"
 #include "encoding/U_Encoding.h"
 #include "messages/M_Diagnostic.h"
@@ -26,9 +27,11 @@
 #include "patch/PatchGen_ReaderXML.h"
 #include "patch/PatchGen_WriterXML.h"
 #include "patch/PatchReader.h"
+#include "patch/PatchXmlText.h"
 #include "platform/BackgroundClose.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
+#include "util/U_Product.h"
 
 #include <QCoreApplication>
 
@@ -204,6 +207,8 @@ void KestroveDriver::resolveDiffCommand(const std::string& supPath)
 
 std::string KestroveDriver::loadPatchCache()
 {
+    // The cache holds names as text of the encoding they are in on disk.
+    setPatchXmlValueCodec(QL_Codec::codec(static_cast<U_EncodingKind>(U_Product::currentNativeKind())));
     const std::string path = native(outputDirectory()) + "/patch.xml";
     log("reading patch file : ", path);
     const platform::FileAt file = outputDirectories_.locate(path);
