@@ -71,26 +71,22 @@ bool readMapping(const std::string& name, const PatchLines& lines, U_RefPtr<File
     return PatchReader::readChangeCommands(lines, mapping, badLine);
 }
 
-// The log text of a lookup key: what the log showed of the key's text form,
-// or the key's bytes where they are no UTF-8 text.
+// The log text of a lookup key or an ident (bytes as the database holds
+// them, UTF-8 text): its text in the native encoding, the log's, as the
+// names beside it are, where it converts without loss; else its own bytes.
 std::string keyLogText(const std::string& key)
 {
     QString text;
-    if (!U_Codec::fromUtf8Exactly(key, text))
+    std::string internal;
+    if (!U_Codec::fromUtf8Exactly(key, text) || !U_Codec::fromQStringExactly(text, internal))
         return key;
-    return text.toLocal8Bit().toStdString();
+    return native(internal);
 }
 
-// The %BT value of an ident (FR_Ident's bytes as the database holds them,
-// UTF-8 text): its text in the native encoding where it converts without
-// loss, else its own bytes.
+// The %BT value of an ident: what the log shows of it.
 std::string identArgument(const std::string& ident)
 {
-    QString text;
-    std::string internal;
-    if (!U_Codec::fromUtf8Exactly(ident, text) || !U_Codec::fromQStringExactly(text, internal))
-        return ident;
-    return native(internal);
+    return keyLogText(ident);
 }
 
 // Failures that are the run's own (no descriptor left) or those of a file

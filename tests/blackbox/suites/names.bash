@@ -106,6 +106,8 @@ japanese_names_cached() {
         expect_rc 0
         expect_appended "$err" "$A_ERR"
         expect_file "$T/diffs" "$T/cur/$root/$c"$'\n'"$T/cur/$root/$h"$'\n'
+        expect_log_has "$T/$name.log" "Ident :  \$ROOTPATH/src/$sum.c $source"
+        expect_log_has "$T/$name.log" "Ident :  \$ROOTPATH/$h ${JA_NAME[$charmap:tag]}"
     done
     # The names as text, in the file's UTF-8.
     expect_contains "$T/out/patch.xml" "<FILE name=\"$T/cur/プロジェクト/src/計算.c\">"
@@ -154,7 +156,8 @@ SUITE_names() {
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/rec $T/base/%BB %BF %BT" -po baseline::log=- "$A"
     expect_rc 0
     expect_args "$T/base/src/$euc" "$A" $'\xa5\xbf\xa5\xb0'
-    expect_log_has "$T/stdout" "INFO : Looking for ident for  \$ROOTPATH/src/あ.c"
+    # In the log's encoding, as the names beside it.
+    expect_log_has "$T/stdout" "INFO : Looking for ident for  \$ROOTPATH/src/$euc"
     exp_mapped
     expect_appended "$T/out/$euc.err" "$A_ERR"
 
@@ -162,7 +165,7 @@ SUITE_names() {
     for locale in ja_JP.SJIS:SHIFT_JIS ja_JP.eucJP:EUC-JP; do
         charmap=${locale#*:}
         locale=${locale%:*}
-        TEST "names in $charmap under $locale: diffed once, then replayed from patch.xml"
+        TEST "names in $charmap under $locale: diffed once, then replayed from patch.xml; the log in $charmap"
         if ! make_locale "$locale" "$charmap"; then
             skip "$LOCALE_MISSING"
             continue
