@@ -12,6 +12,7 @@
 #include "driver/DriverOptions.h"
 #include "driver/KestroveUsage.h"
 #include "driver/SupGen.h"
+#include "encoding/QL_Codec.h"
 #include "encoding/U_Codec.h"
 #include "encoding/U_Encoding.h"
 #include "messages/M_Diagnostic.h"
@@ -26,9 +27,11 @@
 #include "patch/PatchGen_ReaderXML.h"
 #include "patch/PatchGen_WriterXML.h"
 #include "patch/PatchReader.h"
+#include "patch/PatchXmlText.h"
 #include "platform/BackgroundClose.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
+#include "util/U_Product.h"
 
 #include <QCoreApplication>
 
@@ -69,26 +72,22 @@ bool readMapping(const std::string& name, const PatchLines& lines, U_RefPtr<File
     return PatchReader::readChangeCommands(lines, mapping, badLine);
 }
 
-// The log text of a lookup key: what the log showed of the key's text form,
-// or the key's bytes where they are no UTF-8 text.
+// The log text of a lookup key or an ident (bytes as the database holds
+// them, UTF-8 text): its text in the native encoding, the log's, as the
+// names beside it are, where it converts without loss; else its own bytes.
 std::string keyLogText(const std::string& key)
 {
     QString text;
-    if (!U_Codec::fromUtf8Exactly(key, text))
+    std::string internal;
+    if (!U_Codec::fromUtf8Exactly(key, text) || !U_Codec::fromQStringExactly(text, internal))
         return key;
-    return text.toLocal8Bit().toStdString();
+    return native(internal);
 }
 
-// The %BT value of an ident (FR_Ident's bytes as the database holds them,
-// UTF-8 text): its text in the native encoding where it converts without
-// loss, else its own bytes.
+// The %BT value of an ident: what the log shows of it.
 std::string identArgument(const std::string& ident)
 {
-    QString text;
-    std::string internal;
-    if (!U_Codec::fromUtf8Exactly(ident, text) || !U_Codec::fromQStringExactly(text, internal))
-        return ident;
-    return native(internal);
+    return keyLogText(ident);
 }
 
 // Failures that are the run's own (no descriptor left) or those of a file
@@ -205,6 +204,8 @@ void KestroveDriver::resolveDiffCommand(const std::string& supPath)
 
 std::string KestroveDriver::loadPatchCache()
 {
+    // The cache holds names as text of the encoding they are in on disk.
+    setPatchXmlValueCodec(QL_Codec::codec(static_cast<U_EncodingKind>(U_Product::currentNativeKind())));
     const std::string path = native(outputDirectory()) + "/patch.xml";
     log("reading patch file : ", path);
     const platform::FileAt file = outputDirectories_.locate(path);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringRef>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cstring>
@@ -72,7 +73,38 @@ std::string cutAtNul(const QByteArray& bytes)
     return std::string(bytes.constData(), std::strlen(bytes.constData()));
 }
 
+QTextCodec*& chosenValueCodec()
+{
+    static QTextCodec* codec = nullptr;
+    return codec;
+}
+
+QTextCodec* valueCodec()
+{
+    QTextCodec* codec = chosenValueCodec();
+    return codec ? codec : QTextCodec::codecForLocale();
+}
+
+// A value's text and back. A byte-order mark is a character of the value
+// like any other: the codec neither drops one nor writes one of its own.
+QString decodeValue(const char* p, std::size_t n)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return valueCodec()->toUnicode(p, static_cast<int>(n), &state);
+}
+
+QByteArray encodeValue(const QChar* text, int n)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return valueCodec()->fromUnicode(text, n, &state);
+}
+
 } // namespace
+
+void setPatchXmlValueCodec(QTextCodec* codec)
+{
+    chosenValueCodec() = codec;
+}
 
 bool appendPatchXmlValue(std::string& out, const std::string& value, PatchXmlPlace place)
 {
@@ -89,8 +121,8 @@ bool appendPatchXmlValue(std::string& out, const char* p, std::size_t size, Patc
         return exact;
     }
 
-    QString text = QString::fromLocal8Bit(p, static_cast<int>(n));
-    const QByteArray back = text.toLocal8Bit();
+    QString text = decodeValue(p, n);
+    const QByteArray back = encodeValue(text.constData(), text.size());
     if (back.size() != static_cast<int>(n) || std::memcmp(back.constData(), p, n) != 0)
         exact = false;
     // Characters XML forbids even as references (most control characters,
@@ -127,7 +159,7 @@ std::string patchXmlValueToLocal(const QStringRef& text)
         if (c == 0)
             return ascii;
         if (c >= 0x80)
-            return cutAtNul(text.toLocal8Bit());
+            return cutAtNul(encodeValue(u, n));
         ascii.push_back(static_cast<char>(c));
     }
     return ascii;

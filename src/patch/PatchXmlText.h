@@ -6,6 +6,7 @@
 class QByteArray;
 class QString;
 class QStringRef;
+class QTextCodec;
 
 // The twelve fixed lines that open every "patch.xml": the XML declaration and
 // the document type with its element and attribute declarations.
@@ -15,8 +16,14 @@ extern const char kPatchXmlHead[];
 /// or the text of an element.
 enum class PatchXmlPlace { Attribute, Text };
 
+// Makes codec the encoding of the 8-bit values (file names on disk) that
+// "patch.xml" holds as text; null, the start, gives Qt's local 8-bit
+// encoding. A name is held exactly only where it is text of that encoding,
+// so the program names the encoding its file names are in.
+void setPatchXmlValueCodec(QTextCodec* codec);
+
 // Appends the internal 8-bit value to out as "patch.xml" holds it: taken up to
-// its first NUL, converted from the local 8-bit encoding to UTF-8, with "&",
+// its first NUL, converted from the values' 8-bit encoding to UTF-8, with "&",
 // "<" and ">" escaped, and in attribute values also the double quote, tab,
 // line feed and carriage return, which would otherwise break the attribute or
 // be turned into blanks by the reader; in element text a carriage return,
@@ -27,8 +34,8 @@ bool appendPatchXmlValue(std::string& out, const std::string& value, PatchXmlPla
 // The same for the size bytes at p.
 bool appendPatchXmlValue(std::string& out, const char* p, std::size_t size, PatchXmlPlace place);
 
-// The internal 8-bit text of a value read from "patch.xml": the local 8-bit
-// form of text, up to its first NUL.
+// The internal 8-bit text of a value read from "patch.xml": text in the
+// values' 8-bit encoding, up to its first NUL.
 std::string patchXmlValueToLocal(const QString& text);
 std::string patchXmlValueToLocal(const QStringRef& text);
 

@@ -4,6 +4,7 @@
 
 #include "PatchCacheFiles.h"
 #include "patch/PatchRecordStreamReader.h"
+#include "patch/PatchXmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,47 @@ TEST_F(PatchCacheFile, EverythingSavedLoadsBack)
     EXPECT_EQ(dump(kept), dump(loaded));
 }
 
+
+// A name is held as text of the encoding it is in on disk: one in Shift_JIS
+// or EUC-JP goes into the file as its UTF-8 text and loads back as its own
+// bytes; one that is no text of that encoding is left out. A byte-order mark
+// at a name's start is a character of the name like any other.
+TEST_F(PatchCacheFile, NamesAreTextOfTheirEncoding)
+{
+    struct Row {
+        const char* what;
+        const char* codec;  // null: Qt's local 8-bit encoding
+        std::string name;
+        std::string text;  // the name in the file; empty when left out
+    };
+    // ソース/計算.h, in Shift_JIS (a byte 0x5C in it) and in EUC-JP.
+    const std::string sjis = "\x83\x5C\x81\x5B\x83\x58/\x8C\x76\x8E\x5A.h";
+    const std::string euc = "\xA5\xBD\xA1\xBC\xA5\xB9/\xB7\xD7\xBB\xBB.h";
+    const std::string utf8 = "\xE3\x82\xBD\xE3\x83\xBC\xE3\x82\xB9/\xE8\xA8\x88\xE7\xAE\x97.h";
+    const std::vector<Row> rows = {
+        {"Shift_JIS", "Shift_JIS", sjis, utf8},
+        {"EUC-JP", "EUC-JP", euc, utf8},
+        {"Shift_JIS bytes under EUC-JP", "EUC-JP", sjis, ""},
+        {"a byte-order mark first", nullptr, "\xEF\xBB\xBF" "a.c", "\xEF\xBB\xBF" "a.c"},
+    };
+    struct Reset {
+        ~Reset() { setPatchXmlValueCodec(nullptr); }
+    } reset;
+    for (const Row& row : rows) {
+        setPatchXmlValueCodec(row.codec ? QTextCodec::codecForName(row.codec) : nullptr);
+        PatchHandler cache;
+        cache.setDate(row.name, kDigestA);
+        cache.addPatch(row.name, "2d1");
+        std::string expected = kHead + "<PATCHFILE sname=\"\" sdate=\"\">\n";
+        if (!row.text.empty())
+            expected += "   <FILE name=\"" + row.text + "\">\n      <DATE>" + kDigestA +
+                        "</DATE>\n      <PATCH>2d1</PATCH>\n   </FILE>\n";
+        expected += "</PATCHFILE>\n\n";
+        ASSERT_TRUE(save(cache, path)) << row.what;
+        EXPECT_EQ(expected, dir.read("patch.xml")) << row.what;
+        EXPECT_EQ(row.text.empty() ? "sname= sdate=\n" : dump(cache), dump(load(path))) << row.what;
+    }
+}
 
 // The record reader also runs over bytes in memory.
 TEST(PatchRecordStreamReader, ParsesAddedData)

@@ -1,5 +1,6 @@
 # File names are bytes: whatever the locale makes of a name, it reaches the
-# digest, the diff command and the log exactly as it is; a name never becomes
+# digest, the diff command and the log exactly as it is; a name in the
+# product's Japanese encoding is cached and replayed; a name never becomes
 # part of the change commands it is mapped by; only regular files are
 # digested; and the diff command's numbers never wrap.
 
@@ -34,6 +35,83 @@ setup_named() {
     err_new "$T/out/$1.err"
     err_diag "$T/out/$1.err" "$A" 1 1 1
     A_ERR=$(file_hex "$T/out/$1.err")
+}
+
+# make_locale <name> <charmap>: the locale made by localedef under
+# $SUITE_ROOT/locales, the LOCPATH of run_in_locale; false, with the reason
+# in LOCALE_MISSING, where it cannot be made here.
+make_locale() {
+    local dir="$SUITE_ROOT/locales"
+    LOCALE_MISSING="localedef cannot make $1 from $2 here (package locales)"
+    mkdir -p "$dir"
+    # A charmap that is no superset of ASCII (Shift_JIS) makes localedef
+    # warn and end with 1: the locale itself tells.
+    [ -d "$dir/$1" ] || localedef --no-warnings=ascii -f "$2" -i "${1%%.*}" "$dir/$1" >/dev/null 2>&1
+    [ "$(LOCPATH=$dir LC_ALL=$1 locale charmap 2>/dev/null)" = "$2" ]
+}
+
+# run_in_locale <locale> <args...>: run_vantrel with LANG and LC_ALL set to
+# a locale of make_locale's.
+run_in_locale() {
+    local locale=$1
+    shift
+    env LOCPATH="$SUITE_ROOT/locales" LANG="$locale" LC_ALL="$locale" "$VANTREL" ZXC "$@" >"$T/stdout" 2>"$T/stderr"
+    rc=$?
+}
+
+# The bytes of the names of the Japanese rows, each in Shift_JIS and EUC-JP.
+declare -A JA_NAME=(
+    [SHIFT_JIS:project]=$'\x83\x76\x83\x8d\x83\x57\x83\x46\x83\x4e\x83\x67' # プロジェクト
+    [SHIFT_JIS:sum]=$'\x8c\x76\x8e\x5a' # 計算
+    [SHIFT_JIS:source]=$'\x83\x5c\x81\x5b\x83\x58' # ソース, a byte 5c in it
+    [SHIFT_JIS:tag]=$'\x83\x5e\x83\x4f' # タグ
+    [EUC-JP:project]=$'\xa5\xd7\xa5\xed\xa5\xb8\xa5\xa7\xa5\xaf\xa5\xc8'
+    [EUC-JP:sum]=$'\xb7\xd7\xbb\xbb'
+    [EUC-JP:source]=$'\xa5\xbd\xa1\xbc\xa5\xb9'
+    [EUC-JP:tag]=$'\xa5\xbf\xa5\xb0'
+)
+
+# japanese_names_cached <locale> <charmap>: a source root and files named in
+# the charmap on disk (<root>/src/計算.c and <root>/ソース/計算.h), named by
+# the message file in EUC-JP, the family's working encoding, and registered
+# in the baseline as UTF-8 text. Both runs append the same section; the
+# second diffs nothing.
+japanese_names_cached() {
+    local locale=$1 charmap=$2 name
+    local root=${JA_NAME[$charmap:project]} sum=${JA_NAME[$charmap:sum]} source=${JA_NAME[$charmap:source]}
+    local eucRoot=${JA_NAME[EUC-JP:project]} eucSum=${JA_NAME[EUC-JP:sum]} eucSource=${JA_NAME[EUC-JP:source]}
+    local c="src/$sum.c" h="$source/$sum.h"
+    mkdir -p "$T/cur/$root/src" "$T/base/$root/src" "$T/cur/$root/$source" "$T/base/$root/$source"
+    lines a 5 >"$T/base/$root/$c"
+    { echo a1; lines a 5 | tail -n 3; } >"$T/cur/$root/$c"
+    lines h 3 >"$T/base/$root/$h"
+    { echo new; lines h 3; } >"$T/cur/$root/$h"
+    SUP="$T/baseline.sup"
+    { reg 1 ソース '$ROOTPATH/src/計算.c'; sup 1 0 1 1 11; sup 1 0 2 1 12; sup 1 0 4 1 14
+      reg 2 タグ '$ROOTPATH/ソース/計算.h'; sup 2 0 2 1 22; } | make_sup "$SUP"
+    local eucC="$T/cur/$eucRoot/src/$eucSum.c" eucH="$T/cur/$eucRoot/$eucSource/$eucSum.h"
+    local err="$T/out/$sum.c.err"
+    err_new "$err"
+    err_diag "$err" "$eucC" 1 1 1
+    err_diag "$err" "$eucH" 1 1 1
+    exp_section
+    exp_sup "$eucC" 1 1 11
+    exp_sup "$eucC" 3 1 14
+    exp_sup "$eucH" 3 1 22
+    tool counted "echo \"\$2\" >>$T/diffs; exec diff \"\$@\""
+    for name in diffed replayed; do
+        A_ERR=$(file_hex "$err")
+        run_in_locale "$locale" -sop "$T/cur/$root" -sf "$SUP" -sdt "$T/tools/counted $T/base/$root/%BB %BF" \
+            -po "baseline::log=$T/$name.log" "$T/cur/$root/$c"
+        expect_rc 0
+        expect_appended "$err" "$A_ERR"
+        expect_file "$T/diffs" "$T/cur/$root/$c"$'\n'"$T/cur/$root/$h"$'\n'
+        expect_log_has "$T/$name.log" "Ident :  \$ROOTPATH/src/$sum.c $source"
+        expect_log_has "$T/$name.log" "Ident :  \$ROOTPATH/$h ${JA_NAME[$charmap:tag]}"
+    done
+    # The names as text, in the file's UTF-8.
+    expect_contains "$T/out/patch.xml" "<FILE name=\"$T/cur/プロジェクト/src/計算.c\">"
+    expect_contains "$T/out/patch.xml" "<FILE name=\"$T/cur/プロジェクト/ソース/計算.h\">"
 }
 
 SUITE_names() {
@@ -78,9 +156,22 @@ SUITE_names() {
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/rec $T/base/%BB %BF %BT" -po baseline::log=- "$A"
     expect_rc 0
     expect_args "$T/base/src/$euc" "$A" $'\xa5\xbf\xa5\xb0'
-    expect_log_has "$T/stdout" "INFO : Looking for ident for  \$ROOTPATH/src/あ.c"
+    # In the log's encoding, as the names beside it.
+    expect_log_has "$T/stdout" "INFO : Looking for ident for  \$ROOTPATH/src/$euc"
     exp_mapped
     expect_appended "$T/out/$euc.err" "$A_ERR"
+
+    local locale charmap
+    for locale in ja_JP.SJIS:SHIFT_JIS ja_JP.eucJP:EUC-JP; do
+        charmap=${locale#*:}
+        locale=${locale%:*}
+        TEST "names in $charmap under $locale: diffed once, then replayed from patch.xml; the log in $charmap"
+        if ! make_locale "$locale" "$charmap"; then
+            skip "$LOCALE_MISSING"
+            continue
+        fi
+        japanese_names_cached "$locale" "$charmap"
+    done
 
     TEST "a name holding a NUL is looked up whole and never digested or diffed as the part before it"
     setup_named a.c
