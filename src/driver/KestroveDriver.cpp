@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iostream>
+#include <new>
 #include <set>
 
 namespace {
@@ -144,7 +145,7 @@ void KestroveDriver::openLog(const std::string& name, const C_OrphanFileHandler&
     }
     const std::string path =
         DriverOptions::logPath(name, native(handler.begin()->file.fullName()), native(outputDirectory()));
-    if (!log_.openFile(outputDirectories_.locate(path)))
+    if (!log_.openFile(outputDirectories_.locate(path), path))
         std::cout << "Warning: unable to open log " << path << std::endl;
 }
 
@@ -219,6 +220,9 @@ std::string KestroveDriver::loadPatchCache()
             gen.setReader(&reader);
             loaded = reader.open(file) && gen.read(&patchCache_);
             reader.close();
+        } catch (const std::bad_alloc&) {
+            // Memory is the run's own failure, never a damaged cache.
+            throw;
         } catch (...) {
             loaded = false;
         }
@@ -252,7 +256,14 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
         log("Reason : " + platform::openFailureText(lookup));
         return false;
     }
-    if (!platform::existsAt(file)) {
+    const platform::Presence presence = platform::presenceAt(file);
+    if (presence == platform::Presence::Unknown) {
+        lookFailed(dbFile_, errno);
+        log("unable to open for read", dbFile_);
+        log("Reason : " + platform::openFailureText(EACCES));
+        return false;
+    }
+    if (presence == platform::Presence::Missing) {
         log("sup file does not exist", dbFile_);
         return false;
     }
@@ -284,9 +295,30 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
 
 void KestroveDriver::runOutOfDescriptors(const std::string& path, int error)
 {
-    log("Error : unable to open", path);
+    systemFailed("unable to open", path, error);
+}
+
+void KestroveDriver::systemFailed(const std::string& what, const std::string& path, int error)
+{
+    log("Error : " + what, path);
     log("Reason : " + platform::openFailureText(error));
-    throw U_UserException("ERROR: unable to open " + path + ": " + platform::openFailureText(error));
+    throw U_UserException("ERROR: " + what + " " + path + ": " + platform::openFailureText(error));
+}
+
+void KestroveDriver::unreadableErrFile(const std::string& errPath, int error)
+{
+    log("Unknown failure reading error file");
+    log(native(errPath));
+    if (error != 0)
+        log("Reason : " + platform::openFailureText(error));
+}
+
+void KestroveDriver::lookFailed(const std::string& path, int error)
+{
+    // A file the run may not look at is one it cannot read; any other
+    // failure says nothing of the file.
+    if (error != EACCES)
+        systemFailed("unable to look at", path, error);
 }
 
 void KestroveDriver::sectionNotAppended(const std::string& errPath, const std::string& reason)
@@ -388,17 +420,25 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
         log(native(errPath));
         log(std::string(e.what()));
         return;
+    } catch (const std::bad_alloc&) {
+        // Out of memory is the run's own failure, not the file's.
+        throw;
     } catch (...) {
         if (keepsFromSection(reader->openErrno())) {
             sectionNotAppended(errPath, platform::openFailureText(reader->openErrno()));
             throw R_WritingException();
         }
-        log("Unknown failure reading error file");
-        log(native(errPath));
+        unreadableErrFile(errPath, reader->openErrno());
         return;
     }
 
-    if (!platform::existsAt(errFile)) {
+    const platform::Presence presence = platform::presenceAt(errFile);
+    if (presence == platform::Presence::Unknown) {
+        lookFailed(native(errPath), errno);
+        unreadableErrFile(errPath, EACCES);
+        return;
+    }
+    if (presence == platform::Presence::Missing) {
         log("Error: err file to be patched does not exist", native(errPath));
         log("Src File : ", native(input.file.fullName()));
         log("Output   : ", native(input.outputDirectory));
@@ -538,11 +578,10 @@ U_RefPtr<FilePatch> KestroveDriver::getFilePatch(const std::string& name)
 
 U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
 {
-    errno = 0;
     const FileDigest::Taken digest = FileDigest::take(name);
     const std::string& hash = digest.hash;
-    if (hash.empty() && outOfDescriptors(errno))
-        runOutOfDescriptors(name, errno);
+    if (hash.empty())
+        noDigest(name, digest.error);
     U_RefPtr<FilePatch> mapping;
     if (replayCachedMapping(name, hash, mapping))
         return mapping;
@@ -558,7 +597,7 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     log("stdout : ", std::string());
     if (result.status == DiffResult::Status::NoOutput) {
         // "Unchanged" holds for the file the diff saw.
-        if (!hash.empty() && !FileDigest::isStillTheFile(name, digest))
+        if (!hash.empty() && !stillTheFile(name, digest))
             patchCache_.removeFile(name);
         return U_RefPtr<FilePatch>();
     }
@@ -572,7 +611,7 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     // The commands are those of the file as the diff saw it: cached under
     // the digest only while that is still the file digested, not one saved
     // meanwhile. (Without a digest the entry is never replayed.)
-    if (inRange && (hash.empty() || FileDigest::isStillTheFile(name, digest)))
+    if (inRange && (hash.empty() || stillTheFile(name, digest)))
         patchCache_.addPatches(name, result.changeLines);
     else if (inRange)
         patchCache_.removeFile(name);
@@ -583,6 +622,23 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
         return U_RefPtr<FilePatch>();
     }
     return mapping;
+}
+
+void KestroveDriver::noDigest(const std::string& name, int error)
+{
+    if (outOfDescriptors(error))
+        runOutOfDescriptors(name, error);
+    log("Error :", "unable to generate hash for " + name);
+    // Only a regular file is digested (openRegularFile's EINVAL).
+    log("Reason : " + (error == EINVAL ? std::string("not a regular file") : platform::openFailureText(error)));
+}
+
+bool KestroveDriver::stillTheFile(const std::string& name, const FileDigest::Taken& digest)
+{
+    const FileDigest::Recheck recheck = FileDigest::recheck(name, digest);
+    if (recheck == FileDigest::Recheck::Unknown)
+        noDigest(name, errno);
+    return recheck == FileDigest::Recheck::Same;
 }
 
 bool KestroveDriver::replayCachedMapping(const std::string& name, const std::string& hash,

@@ -4,6 +4,7 @@
 #include "cmdline/C_OrphanHandler.h"
 #include "driver/DiffProcess.h"
 #include "driver/RunLog.h"
+#include "patch/FileDigest.h"
 #include "patch/FilePatch.h"
 #include "patch/PatchHandler.h"
 #include "platform/DirectoryTable.h"
@@ -107,6 +108,16 @@ private:
     // it and throws U_UserException, which ends the run with exit code 18
     // before any later message file or "patch.xml" is touched.
     [[noreturn]] void runOutOfDescriptors(const std::string& path, int error);
+    // The system failed the run at path (what: the step, "unable to open";
+    // error: why): logs it and throws U_UserException, as above.
+    [[noreturn]] void systemFailed(const std::string& what, const std::string& path, int error);
+    // A look at path (its stat) failed with error, which tells nothing of
+    // whether it exists: returns for EACCES (a file the run cannot read);
+    // anything else is the run's own failure (throws as systemFailed).
+    void lookFailed(const std::string& path, int error);
+    // Logs that the message file errPath (internal text) cannot be read,
+    // and why (error, when not 0): it takes no section.
+    void unreadableErrFile(const std::string& errPath, int error);
     // Logs that the message file errPath (internal text) takes no section,
     // and why.
     void sectionNotAppended(const std::string& errPath, const std::string& reason);
@@ -138,6 +149,14 @@ private:
     // 32-bit line range: then true. Else false, with the entry emptied and
     // dated hash for the diff to fill.
     bool replayCachedMapping(const std::string& name, const std::string& hash, U_RefPtr<FilePatch>& mapping);
+    // No digest of name could be taken (error: why): logged with the reason,
+    // or, with no descriptor left, the run's own failure (throws as
+    // runOutOfDescriptors).
+    void noDigest(const std::string& name, int error);
+    // Whether name is still the file digest was taken of (the digest the
+    // diff's answer is cached under); a look that fails is told as
+    // noDigest tells it, and is no.
+    bool stillTheFile(const std::string& name, const FileDigest::Taken& digest);
     // Runs the diff command for name, its placeholders filled and logged;
     // NoCommand for an empty command.
     DiffResult runDiff(const std::string& name);

@@ -91,4 +91,17 @@ bool existsAt(const FileAt& file)
     return ::fstatat(file.dir, file.name.c_str(), &info, 0) == 0;
 }
 
+Presence presenceAt(const FileAt& file)
+{
+    struct stat info;
+    for (;;) {
+        if (::fstatat(file.dir, file.name.c_str(), &info, 0) == 0)
+            return Presence::Exists;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Presence::Missing;
+        if (errno != EINTR)
+            return Presence::Unknown;
+    }
+}
+
 } // namespace platform
