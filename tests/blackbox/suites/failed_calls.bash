@@ -60,6 +60,17 @@ expect_own_error() {
     expect_missing "$T/out/patch.xml"
 }
 
+# traced_test <description>: starts the test with setup_calls; false (the
+# test skipped) where strace cannot trace.
+traced_test() {
+    TEST "$1"
+    if ! can_strace; then
+        skip "strace cannot trace here"
+        return 1
+    fi
+    setup_calls
+}
+
 SUITE_failed_calls() {
     local row error outcome
 
@@ -67,12 +78,7 @@ SUITE_failed_calls() {
     # and what the run does.
     for row in "EIO|own" "ENOMEM|own" "EACCES|unreadable" "EINTR|appended"; do
         error=${row%%|*} outcome=${row#*|}
-        TEST "the stat of a message file fails with $error: $outcome, never a missing file"
-        if ! can_strace; then
-            skip "strace cannot trace here"
-            continue
-        fi
-        setup_calls
+        traced_test "the stat of a message file fails with $error: $outcome, never a missing file" || continue
         run_calls -P a.c.err -e trace=newfstatat -e "inject=newfstatat:error=$error:when=1"
         expect_not_contains "$T/log.txt" "does not exist"
         expect_b_appended
@@ -94,12 +100,7 @@ SUITE_failed_calls() {
     # Each row: the errno of the baseline's stat, and what the run does.
     for row in "EIO|own" "EACCES|unreadable" "EINTR|used"; do
         error=${row%%|*} outcome=${row#*|}
-        TEST "the stat of the baseline fails with $error: $outcome, never a missing baseline"
-        if ! can_strace; then
-            skip "strace cannot trace here"
-            continue
-        fi
-        setup_calls
+        traced_test "the stat of the baseline fails with $error: $outcome, never a missing baseline" || continue
         run_calls -P baseline.sup -e trace=newfstatat -e "inject=newfstatat:error=$error:when=1"
         expect_not_contains "$T/log.txt" "sup file does not exist"
         case $outcome in
@@ -132,12 +133,7 @@ SUITE_failed_calls() {
     # the run does.
     for row in "EMFILE|2|own" "ENFILE|2|own" "EIO|1|logged" "EACCES|2|logged"; do
         IFS='|' read -r error when outcome <<<"$row"
-        TEST "opening a.c to digest it fails with $error (opening $when): $outcome"
-        if ! can_strace; then
-            skip "strace cannot trace here"
-            continue
-        fi
-        setup_calls
+        traced_test "opening a.c to digest it fails with $error (opening $when): $outcome" || continue
         run_calls -P "$T/cur/src/a.c" -e trace=openat2 -e "inject=openat2:error=$error:when=$when"
         expect_b_appended
         if [ "$outcome" = own ]; then
@@ -172,12 +168,7 @@ SUITE_failed_calls() {
     # log keeps.
     for row in "write|3|2" "close||all"; do
         IFS='|' read -r call when outcome <<<"$row"
-        TEST "a $call of the log that fails: told once on standard error, the run goes on"
-        if ! can_strace; then
-            skip "strace cannot trace here"
-            continue
-        fi
-        setup_calls
+        traced_test "a $call of the log that fails: told once on standard error, the run goes on" || continue
         run_calls -P "$T/log.txt" -e "trace=$call" -e "inject=$call:error=EIO${when:+:when=$when}"
         expect_rc 0
         expect_file "$T/stderr" "Warning: unable to write log $T/log.txt: Input/output error
