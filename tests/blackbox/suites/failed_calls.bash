@@ -180,6 +180,26 @@ SUITE_failed_calls() {
         expect_b_appended
     done
 
+    TEST "without /proc: exit 18 saying so, before any file is touched"
+    if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
+        skip "needs root and a mount namespace of its own"
+    else
+        setup_calls
+        # An empty file system over /proc, in a mount namespace of the run's
+        # own: the machine's /proc stays as it is.
+        unshare -m --propagation private sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
+            "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
+            "$T/cur/src/b.c" "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr"
+        rc=$?
+        expect_rc 18
+        expect_file "$T/stderr" "ERROR: /proc/self/fd, through which every file is opened, cannot be used: No such file or directory (is /proc mounted?)
+"
+        expect_missing "$T/log.txt"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        expect_missing "$T/out/patch.xml"
+    fi
+
     TEST "memory runs out while a message file is read: exit 19, never an unreadable file"
     if sanitized; then
         skip "a sanitizer build takes no memory limit"
