@@ -272,12 +272,12 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
     // reads makes the next run diff again.
     const BaselineStamp stamp = BaselineDatabase::stamp(file);
     if (stamp.fileDigest.empty())
-        log("Error :", "unable to generate hash for " + dbFile_);
+        noDigest(dbFile_, stamp.error);
     else
         log("Hash : ", stamp.fileDigest + " " + dbFile_);
     if (!stamp.walPath.empty()) {
         if (stamp.walDigest.empty())
-            log("Error :", "unable to generate hash for " + stamp.walPath);
+            noDigest(stamp.walPath, stamp.error);
         else
             log("Hash : ", stamp.walDigest + " " + stamp.walPath);
     }
@@ -285,9 +285,14 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
     if (!db.open(file)) {
         if (outOfDescriptors(db.openErrno()))
             runOutOfDescriptors(dbFile_, db.openErrno());
+        // A check that cannot be made fails closed, as the run's own error.
+        if (db.uncheckable())
+            systemFailed("unable to check what SQLite opened for", dbFile_, db.openErrno());
         log("unable to open for read", dbFile_);
         if (db.openErrno() == platform::kRefusedLink)
             log("Reason : " + platform::openFailureText(db.openErrno()));
+        else if (!db.otherFile().empty())
+            log("Reason : SQLite opened another file than the one checked: " + db.otherFile());
         return false;
     }
     return true;

@@ -148,6 +148,34 @@ SUITE_failed_calls() {
         fi
     done
 
+    # Each row: the path whose openat fails, its count, the errno, and how
+    # the run ends. The baseline's is SQLite's own open of it (the run's own
+    # look goes through openat2); /proc/self/fd is opened first by the check
+    # at the start, then to reopen files, then to list what is open before
+    # SQLite opens the baseline and after.
+    local path
+    for row in "SUP|1|EMFILE|18" "SUP|1|ENFILE|18" "SUP|1|ENOMEM|19" "/proc/self/fd|3|EMFILE|18" \
+        "/proc/self/fd|4|EACCES|18"; do
+        IFS='|' read -r path when error outcome <<<"$row"
+        traced_test "opening $path (opening $when) for the baseline fails with $error: exit $outcome" || continue
+        [ "$path" != SUP ] || path=$SUP
+        run_calls -P "$path" -e trace=openat -e "inject=openat:error=$error:when=$when"
+        # strace's own word on the link /proc/self that it resolves.
+        sed -i '/^strace: Requested path/d' "$T/stderr"
+        expect_rc "$outcome"
+        case $path:$error in
+        *:ENOMEM) ;;
+        *:EACCES) expect_file "$T/stderr" "ERROR: unable to check what SQLite opened for $SUP: Permission denied
+" ;;
+        *) expect_file "$T/stderr" "ERROR: unable to open $SUP: $(errno_text "$error")
+" ;;
+        esac
+        expect_not_contains "$T/log.txt" "symbolic link"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        expect_missing "$T/out/patch.xml"
+    done
+
     TEST "a log that reaches the file-size limit: told once on standard error, the run goes on"
     setup_calls
     (
