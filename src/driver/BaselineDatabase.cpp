@@ -1,11 +1,13 @@
 #include "driver/BaselineDatabase.h"
 
+#include "driver/sqlplugin/KtwSqlitePlugin.h"
 #include "encoding/U_Codec.h"
 #include "patch/FileDigest.h"
 #include "platform/PathLookup.h"
 #include "platform/ProcessDescriptors.h"
 #include "platform/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QVariant>
 
@@ -150,7 +152,15 @@ BaselineStamp BaselineDatabase::stamp(const platform::FileAt& file)
     return stamp;
 }
 
-BaselineDatabase::BaselineDatabase() : db_(QSqlDatabase::addDatabase(QStringLiteral("KTW_QSQLITE"))) {}
+BaselineDatabase::BaselineDatabase() : db_(QSqlDatabase::addDatabase(QStringLiteral("KTW_QSQLITE")))
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!db_.isValid() && application && application->property(kKtwSqliteOutOfMemory).toBool()) {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+        throw std::bad_alloc();
+    }
+}
 
 BaselineDatabase::~BaselineDatabase()
 {

@@ -67,7 +67,8 @@ public:
     // How a table is read: whole once, or by the query of each key.
     enum class Reading { Whole, PerKey };
 
-    // Asks Qt for the driver; isValid() tells whether it was there.
+    // Asks Qt for the driver; isValid() tells whether it was there. Throws
+    // std::bad_alloc when it was not for want of memory.
     BaselineDatabase();
     ~BaselineDatabase();
     BaselineDatabase(const BaselineDatabase&) = delete;

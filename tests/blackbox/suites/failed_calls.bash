@@ -176,6 +176,23 @@ SUITE_failed_calls() {
         expect_missing "$T/out/patch.xml"
     done
 
+    traced_test "Qt's SQLite plugin cannot be loaded for want of memory: exit 19, never a missing driver" &&
+        {
+            # Where Qt finds its plugin, as a run (on a directory without
+            # message files) opens it; its first opening reads what it
+            # offers, its second loads it.
+            ZXCOUTPATH="$T/tmp" traced -o "$T/trace" -e trace=openat -- "$VANTREL" ZXC -sf "$SUP" "$T/cur/src/b.c" \
+                >/dev/null 2>&1
+            local stock
+            stock=$(grep -o '"[^"]*/sqldrivers/libqsqlite\.so"' "$T/trace" | head -1 | tr -d '"')
+            [ -n "$stock" ] || test_failed "no SQLite plugin seen in $T/trace"
+            run_calls -P "$stock" -e trace=openat -e inject=openat:error=ENOMEM:when=2
+            expect_rc 19
+            expect_not_contains "$T/log.txt" "Unable to load driver"
+            expect_unchanged "$T/out/a.c.err" "$A_ERR"
+            expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        }
+
     TEST "a log that reaches the file-size limit: told once on standard error, the run goes on"
     setup_calls
     (
