@@ -258,7 +258,8 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
     }
     const platform::Presence presence = platform::presenceAt(file);
     if (presence == platform::Presence::Unknown) {
-        lookFailed(dbFile_, errno);
+        const int error = errno;
+        lookFailed(dbFile_, error);
         log("unable to open for read", dbFile_);
         log("Reason : " + platform::openFailureText(EACCES));
         return false;
@@ -439,7 +440,8 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
 
     const platform::Presence presence = platform::presenceAt(errFile);
     if (presence == platform::Presence::Unknown) {
-        lookFailed(native(errPath), errno);
+        const int error = errno;
+        lookFailed(native(errPath), error);
         unreadableErrFile(errPath, EACCES);
         return;
     }

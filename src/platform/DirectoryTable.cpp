@@ -85,12 +85,6 @@ FileAt DirectoryTable::locate(const std::string& path)
     return FileAt{dir->fd, std::move(name), dir};
 }
 
-bool existsAt(const FileAt& file)
-{
-    struct stat info;
-    return ::fstatat(file.dir, file.name.c_str(), &info, 0) == 0;
-}
-
 Presence presenceAt(const FileAt& file)
 {
     struct stat info;
@@ -102,6 +96,11 @@ Presence presenceAt(const FileAt& file)
         if (errno != EINTR)
             return Presence::Unknown;
     }
+}
+
+bool existsAt(const FileAt& file)
+{
+    return presenceAt(file) == Presence::Exists;
 }
 
 } // namespace platform
