@@ -228,6 +228,8 @@ SUITE_failed_calls() {
     TEST "without /proc: exit 18 saying so, before any file is touched"
     if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
         skip "needs root and a mount namespace of its own"
+    elif sanitized; then
+        skip "a sanitizer's own runtime needs /proc"
     else
         setup_calls
         # An empty file system over /proc, in a mount namespace of the run's
