@@ -4,6 +4,7 @@
 #include "cmdline/C_OptionKinds.h"
 #include "cmdline/C_Options.h"
 #include "platform/AsciiCase.h"
+#include "platform/RegularFile.h"
 #include "platform/RunningChild.h"
 #include "platform/Sanitizer.h"
 #include "util/U_Env.h"
@@ -89,6 +90,12 @@ int QL_App::main(int argc, char** argv, U_RefPtr<QL_App> frame)
     int code = 0;
     try {
         QL_Signal::installHandler(&QL_App::fatalSignalHandler);
+        // Every file is opened through it: without it each would read as
+        // missing. Checked before the first (the configuration).
+        const std::string unusable = platform::descriptorDirectoryProblem();
+        if (!unusable.empty())
+            throw U_UserException("ERROR: /proc/self/fd, through which every file is opened, cannot be used: " +
+                                  unusable + " (is /proc mounted?)");
         if (argc < 1)
             throw C_ConfigurationException("ERROR: No product name specified.\n");
         const std::string productName = U_Path::baseName(U_Path::toSlashes(argv[0]));

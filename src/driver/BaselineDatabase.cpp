@@ -1,17 +1,20 @@
 #include "driver/BaselineDatabase.h"
 
+#include "driver/sqlplugin/KtwSqlitePlugin.h"
 #include "encoding/U_Codec.h"
 #include "patch/FileDigest.h"
 #include "platform/PathLookup.h"
 #include "platform/ProcessDescriptors.h"
 #include "platform/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QVariant>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <new>
 #include <set>
 #include <utility>
 #include <vector>
@@ -119,9 +122,13 @@ BaselineStamp BaselineDatabase::stamp(const platform::FileAt& file)
     BaselineStamp stamp;
     // Only a regular file is digested: reading a FIFO would wait for ever.
     const int fd = platform::openRegularFile(file, O_RDONLY);
-    if (fd < 0)
+    if (fd < 0) {
+        stamp.error = errno;
         return stamp;
+    }
+    errno = 0;
     stamp.fileDigest = FileDigest::ofOpenFile(fd);
+    stamp.error = stamp.fileDigest.empty() ? errno : 0;
     // SQLite follows every link of the database's name before it names its
     // journal files, so a -wal lies beside the file a link leads to.
     const std::string resolved = platform::pathOfDescriptor(fd);
@@ -139,11 +146,21 @@ BaselineStamp BaselineDatabase::stamp(const platform::FileAt& file)
     if (empty)
         return stamp;
     stamp.walPath = wal;
-    stamp.walDigest = FileDigest::ofRegularFile(wal);
+    const FileDigest::Taken walDigest = FileDigest::take(wal);
+    stamp.walDigest = walDigest.hash;
+    stamp.error = walDigest.error;
     return stamp;
 }
 
-BaselineDatabase::BaselineDatabase() : db_(QSqlDatabase::addDatabase(QStringLiteral("KTW_QSQLITE"))) {}
+BaselineDatabase::BaselineDatabase() : db_(QSqlDatabase::addDatabase(QStringLiteral("KTW_QSQLITE")))
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!db_.isValid() && application && application->property(kKtwSqliteOutOfMemory).toBool()) {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+        throw std::bad_alloc();
+    }
+}
 
 BaselineDatabase::~BaselineDatabase()
 {
@@ -185,6 +202,8 @@ bool BaselineDatabase::open(const platform::FileAt& file)
 {
     closeAll();
     openErrno_ = 0;
+    uncheckable_ = false;
+    otherFile_.clear();
     // SQLite would open a directory or a device, wait on a FIFO, and follow
     // any link; it is given the file checked here, by its own name.
     checked_ = platform::openRegularFile(file, O_RDONLY);
@@ -194,51 +213,85 @@ bool BaselineDatabase::open(const platform::FileAt& file)
         closeAll();
         return false;
     }
-    const std::vector<int> before = platform::openDescriptors();
+    std::vector<int> before;
+    if (!platform::openDescriptors(before))
+        return failedCheck(errno);
     // The URI keeps every byte of the path, and SQLite sees the path itself,
     // so the journal files of a WAL database lie beside it.
     db_.setDatabaseName(uri(path));
     db_.setConnectOptions(QLatin1String(kConnectOptions));
-    if (!db_.open(QString(), QStringLiteral("quenz"))) {
-        closeAll();
-        return false;
-    }
+    // SQLite tells no errno; one of its calls that ran short of descriptors
+    // or memory leaves it set.
+    errno = 0;
     // One read transaction from the first query to the end of the run: every
     // file is answered from one state of the database. SQLite holds its read
     // lock (or its WAL snapshot) until the transaction ends, so a writer
     // waits for the run rather than change the rows between two files.
-    if (!db_.transaction() || !prepare()) {
+    if (!db_.open(QString(), QStringLiteral("quenz")) || !db_.transaction() || !prepare()) {
+        const int error = errno;
+        if (error == ENOMEM || db_.lastError().nativeErrorCode() == QLatin1String("7"))  // SQLITE_NOMEM
+            throw std::bad_alloc();
+        if (error == EMFILE || error == ENFILE)
+            openErrno_ = error;
         closeAll();
         return false;
     }
     // By then SQLite holds the database and its journal files open.
-    if (!openedOnlyWhatWasChecked(before, path)) {
-        openErrno_ = platform::kRefusedLink;
-        closeAll();
-        return false;
-    }
-    return true;
+    return openedOnlyWhatWasChecked(before, path);
 }
 
-bool BaselineDatabase::openedOnlyWhatWasChecked(const std::vector<int>& before, const std::string& path) const
+bool BaselineDatabase::failedCheck(int error)
+{
+    openErrno_ = error;
+    uncheckable_ = true;
+    closeAll();
+    return false;
+}
+
+bool BaselineDatabase::openedOnlyWhatWasChecked(const std::vector<int>& before, const std::string& path)
 {
     std::set<std::pair<dev_t, ino_t>> allowed;
     struct stat state;
     if (::fstat(checked_, &state) != 0)
-        return false;
+        return failedCheck(errno);
     allowed.insert({state.st_dev, state.st_ino});
+    bool refusedJournal = false;
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const int fd = platform::openPathAt(platform::FileAt{AT_FDCWD, path + suffix}, true);
-        if (fd >= 0 && ::fstat(fd, &state) == 0)
-            allowed.insert({state.st_dev, state.st_ino});
-        if (fd >= 0)
-            ::close(fd);
+        if (fd < 0 && errno == platform::kRefusedLink)
+            refusedJournal = true;
+        else if (fd < 0 && errno != ENOENT && errno != ENOTDIR)
+            return failedCheck(errno);
+        if (fd < 0)
+            continue;
+        const bool looked = ::fstat(fd, &state) == 0;
+        const int error = errno;
+        ::close(fd);
+        if (!looked)
+            return failedCheck(error);
+        allowed.insert({state.st_dev, state.st_ino});
     }
-    for (const int fd : platform::openDescriptors()) {
+    std::vector<int> now;
+    if (!platform::openDescriptors(now))
+        return failedCheck(errno);
+    for (const int fd : now) {
         if (std::binary_search(before.begin(), before.end(), fd) || fd == checked_)
             continue;
-        if (::fstat(fd, &state) == 0 && S_ISREG(state.st_mode) && allowed.count({state.st_dev, state.st_ino}) == 0)
-            return false;
+        if (::fstat(fd, &state) != 0)
+            return failedCheck(errno);
+        if (!S_ISREG(state.st_mode) || allowed.count({state.st_dev, state.st_ino}) != 0)
+            continue;
+        // A journal file behind a link the rule refuses, or a file SQLite
+        // opened by another name than the one checked (flipped meanwhile).
+        if (refusedJournal) {
+            openErrno_ = platform::kRefusedLink;
+        } else {
+            otherFile_ = platform::pathOfDescriptor(fd);
+            if (otherFile_.empty())
+                otherFile_ = "a file without a name";
+        }
+        closeAll();
+        return false;
     }
     return true;
 }

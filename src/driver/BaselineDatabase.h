@@ -31,6 +31,8 @@ struct BaselineStamp {
     std::string walPath;
     // Its MD5; empty when it cannot be read.
     std::string walDigest;
+    // The errno of the failure that left a digest empty; else 0.
+    int error = 0;
 
     // The stamp: the .sup's digest alone without a -wal, else the digest of
     // both digests; empty when a file that makes it up cannot be read.
@@ -65,7 +67,8 @@ public:
     // How a table is read: whole once, or by the query of each key.
     enum class Reading { Whole, PerKey };
 
-    // Asks Qt for the driver; isValid() tells whether it was there.
+    // Asks Qt for the driver; isValid() tells whether it was there. Throws
+    // std::bad_alloc when it was not for want of memory.
     BaselineDatabase();
     ~BaselineDatabase();
     BaselineDatabase(const BaselineDatabase&) = delete;
@@ -81,17 +84,27 @@ public:
     // a writer past a short busy wait.
     // A link on the way is followed as platform::openPathAt allows, and
     // SQLite is handed the file that was checked, by the name the kernel
-    // knows it by: should it open another file all the same (a name
-    // flipped meanwhile), or a journal file through a link the rule
-    // refuses, the database is one that cannot be opened (openErrno()
-    // platform::kRefusedLink).
+    // knows it by: should it open a journal file through a link the rule
+    // refuses (openErrno() platform::kRefusedLink), or another file all the
+    // same (otherFile(); a name flipped meanwhile), the database is one that
+    // cannot be opened. So it is when what SQLite opened cannot be checked
+    // (uncheckable(), openErrno() why), and when SQLite ran short of
+    // descriptors (openErrno() EMFILE or ENFILE). Throws std::bad_alloc
+    // when SQLite ran short of memory.
     bool open(const std::string& path);
     // The same for file, looked up in its directory only.
     bool open(const platform::FileAt& file);
     // The errno of the last open() that failed before SQLite was asked (the
-    // file cannot be opened, is no regular file, a link refused); 0 when
-    // SQLite refused it or none failed.
+    // file cannot be opened, is no regular file, a link refused), of the
+    // check of what SQLite opened, or EMFILE/ENFILE within SQLite; 0 when
+    // SQLite refused the file or none failed.
     int openErrno() const noexcept { return openErrno_; }
+    // Whether the last open() failed because the files SQLite opened could
+    // not be checked (the process's descriptors not listed, say).
+    bool uncheckable() const noexcept { return uncheckable_; }
+    // The file SQLite opened other than the one checked (its path, or a text
+    // saying it has none), when that made the last open() fail; else empty.
+    const std::string& otherFile() const noexcept { return otherFile_; }
 
     // The registrations whose UPPER(FR_Name) holds the bytes of key with
     // a-z upper-cased (key: the name's UTF-8 bytes, valid or not), in the
@@ -142,8 +155,13 @@ private:
     bool prepare();
     // Whether every file SQLite opened since the descriptors before were
     // open is the database checked_ holds or a journal file beside its name
-    // path that the rule reaches.
-    bool openedOnlyWhatWasChecked(const std::vector<int>& before, const std::string& path) const;
+    // path that the rule reaches; false, with the reason kept and
+    // everything closed, when another file was opened or the check cannot be
+    // made.
+    bool openedOnlyWhatWasChecked(const std::vector<int>& before, const std::string& path);
+    // The check of what SQLite opened cannot be made (error: why): keeps
+    // that, closes everything, and gives false.
+    bool failedCheck(int error);
     // Closes the database and what was opened for it.
     void closeAll();
     // True when the query sql of table reads nothing but the table's own
@@ -173,6 +191,8 @@ private:
     // it open; -1 before.
     int checked_ = -1;
     int openErrno_ = 0;
+    bool uncheckable_ = false;
+    std::string otherFile_;
     QSqlQuery registrationQuery_;     // the key bound as text
     QSqlQuery registrationRawQuery_;  // the key's bytes bound, made text
     QSqlQuery suppressionQuery_;

@@ -41,6 +41,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <set>
 
 namespace {
@@ -144,7 +145,7 @@ void KestroveDriver::openLog(const std::string& name, const C_OrphanFileHandler&
     }
     const std::string path =
         DriverOptions::logPath(name, native(handler.begin()->file.fullName()), native(outputDirectory()));
-    if (!log_.openFile(outputDirectories_.locate(path)))
+    if (!log_.openFile(outputDirectories_.locate(path), path))
         std::cout << "Warning: unable to open log " << path << std::endl;
 }
 
@@ -221,6 +222,9 @@ std::string KestroveDriver::loadPatchCache()
             gen.setReader(&reader);
             loaded = reader.open(file) && gen.read(&patchCache_);
             reader.close();
+        } catch (const std::bad_alloc&) {
+            // Memory is the run's own failure, never a damaged cache.
+            throw;
         } catch (...) {
             loaded = false;
         }
@@ -254,7 +258,15 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
         log("Reason : " + platform::openFailureText(lookup));
         return false;
     }
-    if (!platform::existsAt(file)) {
+    const platform::Presence presence = platform::presenceAt(file);
+    if (presence == platform::Presence::Unknown) {
+        const int error = errno;
+        lookFailed(dbFile_, error);
+        log("unable to open for read", dbFile_);
+        log("Reason : " + platform::openFailureText(EACCES));
+        return false;
+    }
+    if (presence == platform::Presence::Missing) {
         log("sup file does not exist", dbFile_);
         return false;
     }
@@ -263,12 +275,12 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
     // reads makes the next run diff again.
     const BaselineStamp stamp = BaselineDatabase::stamp(file);
     if (stamp.fileDigest.empty())
-        log("Error :", "unable to generate hash for " + dbFile_);
+        noDigest(dbFile_, stamp.error);
     else
         log("Hash : ", stamp.fileDigest + " " + dbFile_);
     if (!stamp.walPath.empty()) {
         if (stamp.walDigest.empty())
-            log("Error :", "unable to generate hash for " + stamp.walPath);
+            noDigest(stamp.walPath, stamp.error);
         else
             log("Hash : ", stamp.walDigest + " " + stamp.walPath);
     }
@@ -276,9 +288,14 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
     if (!db.open(file)) {
         if (outOfDescriptors(db.openErrno()))
             runOutOfDescriptors(dbFile_, db.openErrno());
+        // A check that cannot be made fails closed, as the run's own error.
+        if (db.uncheckable())
+            systemFailed("unable to check what SQLite opened for", dbFile_, db.openErrno());
         log("unable to open for read", dbFile_);
         if (db.openErrno() == platform::kRefusedLink)
             log("Reason : " + platform::openFailureText(db.openErrno()));
+        else if (!db.otherFile().empty())
+            log("Reason : SQLite opened another file than the one checked: " + db.otherFile());
         return false;
     }
     return true;
@@ -286,9 +303,30 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
 
 void KestroveDriver::runOutOfDescriptors(const std::string& path, int error)
 {
-    log("Error : unable to open", path);
+    systemFailed("unable to open", path, error);
+}
+
+void KestroveDriver::systemFailed(const std::string& what, const std::string& path, int error)
+{
+    log("Error : " + what, path);
     log("Reason : " + platform::openFailureText(error));
-    throw U_UserException("ERROR: unable to open " + path + ": " + platform::openFailureText(error));
+    throw U_UserException("ERROR: " + what + " " + path + ": " + platform::openFailureText(error));
+}
+
+void KestroveDriver::unreadableErrFile(const std::string& errPath, int error)
+{
+    log("Unknown failure reading error file");
+    log(native(errPath));
+    if (error != 0)
+        log("Reason : " + platform::openFailureText(error));
+}
+
+void KestroveDriver::lookFailed(const std::string& path, int error)
+{
+    // A file the run may not look at is one it cannot read; any other
+    // failure says nothing of the file.
+    if (error != EACCES)
+        systemFailed("unable to look at", path, error);
 }
 
 void KestroveDriver::sectionNotAppended(const std::string& errPath, const std::string& reason)
@@ -390,17 +428,26 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
         log(native(errPath));
         log(std::string(e.what()));
         return;
+    } catch (const std::bad_alloc&) {
+        // Out of memory is the run's own failure, not the file's.
+        throw;
     } catch (...) {
         if (keepsFromSection(reader->openErrno())) {
             sectionNotAppended(errPath, platform::openFailureText(reader->openErrno()));
             throw R_WritingException();
         }
-        log("Unknown failure reading error file");
-        log(native(errPath));
+        unreadableErrFile(errPath, reader->openErrno());
         return;
     }
 
-    if (!platform::existsAt(errFile)) {
+    const platform::Presence presence = platform::presenceAt(errFile);
+    if (presence == platform::Presence::Unknown) {
+        const int error = errno;
+        lookFailed(native(errPath), error);
+        unreadableErrFile(errPath, EACCES);
+        return;
+    }
+    if (presence == platform::Presence::Missing) {
         log("Error: err file to be patched does not exist", native(errPath));
         log("Src File : ", native(input.file.fullName()));
         log("Output   : ", native(input.outputDirectory));
@@ -558,43 +605,20 @@ FileDigest::Taken KestroveDriver::digestAsOwner(const std::string& name)
 {
     if (!owner_)
         return FileDigest::take(name);
-    FileDigest::Taken digest;
-    int error = 0;
-    {
-        const platform::ScopedFileSystemIdentity as(*owner_);
-        if (as.isTaken()) {
-            digest = FileDigest::take(name);
-            error = errno;
-        } else {
-            error = as.error();
-        }
-    }
-    // A missing file is no file to read; no descriptor left is the run's
-    // own error, told where it ends the run.
-    if (digest.hash.empty() && error != 0 && error != ENOENT && error != ENOTDIR && !outOfDescriptors(error)) {
-        log("Error : unable to read", name);
-        log("Reason : " + platform::openFailureText(error) + " (as user " + std::to_string(owner_->uid) +
-            ", the owner of the message file)");
-    }
-    errno = error;
-    return digest;
-}
-
-bool KestroveDriver::isStillTheFileAsOwner(const std::string& name, const FileDigest::Taken& digest)
-{
-    if (!owner_)
-        return FileDigest::isStillTheFile(name, digest);
     const platform::ScopedFileSystemIdentity as(*owner_);
-    return as.isTaken() && FileDigest::isStillTheFile(name, digest);
+    if (as.isTaken())
+        return FileDigest::take(name);
+    FileDigest::Taken none;
+    none.error = as.error();
+    return none;
 }
 
 U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
 {
-    errno = 0;
     const FileDigest::Taken digest = digestAsOwner(name);
     const std::string& hash = digest.hash;
-    if (hash.empty() && outOfDescriptors(errno))
-        runOutOfDescriptors(name, errno);
+    if (hash.empty())
+        noDigest(name, digest.error);
     U_RefPtr<FilePatch> mapping;
     if (replayCachedMapping(name, hash, mapping))
         return mapping;
@@ -610,7 +634,7 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     log("stdout : ", std::string());
     if (result.status == DiffResult::Status::NoOutput) {
         // "Unchanged" holds for the file the diff saw.
-        if (!hash.empty() && !isStillTheFileAsOwner(name, digest))
+        if (!hash.empty() && !stillTheFile(name, digest))
             patchCache_.removeFile(name);
         return U_RefPtr<FilePatch>();
     }
@@ -624,7 +648,7 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     // The commands are those of the file as the diff saw it: cached under
     // the digest only while that is still the file digested, not one saved
     // meanwhile. (Without a digest the entry is never replayed.)
-    if (inRange && (hash.empty() || isStillTheFileAsOwner(name, digest)))
+    if (inRange && (hash.empty() || stillTheFile(name, digest)))
         patchCache_.addPatches(name, result.changeLines);
     else if (inRange)
         patchCache_.removeFile(name);
@@ -635,6 +659,38 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
         return U_RefPtr<FilePatch>();
     }
     return mapping;
+}
+
+void KestroveDriver::noDigest(const std::string& name, int error)
+{
+    if (outOfDescriptors(error))
+        runOutOfDescriptors(name, error);
+    log("Error :", "unable to generate hash for " + name);
+    // Only a regular file is digested (openRegularFile's EINVAL).
+    std::string reason = error == EINVAL ? std::string("not a regular file") : platform::openFailureText(error);
+    if (owner_ && name != dbFile_)
+        reason += " (as user " + std::to_string(owner_->uid) + ", the owner of the message file)";
+    log("Reason : " + reason);
+}
+
+bool KestroveDriver::stillTheFile(const std::string& name, const FileDigest::Taken& digest)
+{
+    FileDigest::Recheck recheck = FileDigest::Recheck::Unknown;
+    int error = 0;
+    {
+        std::optional<platform::ScopedFileSystemIdentity> as;
+        if (owner_)
+            as.emplace(*owner_);
+        if (!as || as->isTaken()) {
+            recheck = FileDigest::recheck(name, digest);
+            error = errno;
+        } else {
+            error = as->error();
+        }
+    }
+    if (recheck == FileDigest::Recheck::Unknown)
+        noDigest(name, error);
+    return recheck == FileDigest::Recheck::Same;
 }
 
 bool KestroveDriver::replayCachedMapping(const std::string& name, const std::string& hash,

@@ -112,6 +112,16 @@ private:
     // it and throws U_UserException, which ends the run with exit code 18
     // before any later message file or "patch.xml" is touched.
     [[noreturn]] void runOutOfDescriptors(const std::string& path, int error);
+    // The system failed the run at path (what: the step, "unable to open";
+    // error: why): logs it and throws U_UserException, as above.
+    [[noreturn]] void systemFailed(const std::string& what, const std::string& path, int error);
+    // A look at path (its stat) failed with error, which tells nothing of
+    // whether it exists: returns for EACCES (a file the run cannot read);
+    // anything else is the run's own failure (throws as systemFailed).
+    void lookFailed(const std::string& path, int error);
+    // Logs that the message file errPath (internal text) cannot be read,
+    // and why (error, when not 0): it takes no section.
+    void unreadableErrFile(const std::string& errPath, int error);
     // Logs that the message file errPath (internal text) takes no section,
     // and why.
     void sectionNotAppended(const std::string& errPath, const std::string& reason);
@@ -143,6 +153,14 @@ private:
     // 32-bit line range: then true. Else false, with the entry emptied and
     // dated hash for the diff to fill.
     bool replayCachedMapping(const std::string& name, const std::string& hash, U_RefPtr<FilePatch>& mapping);
+    // No digest of name could be taken (error: why): logged with the reason,
+    // or, with no descriptor left, the run's own failure (throws as
+    // runOutOfDescriptors).
+    void noDigest(const std::string& name, int error);
+    // Whether name is still the file digest was taken of (the digest the
+    // diff's answer is cached under), looked at as the user acted as; a look
+    // that fails is told as noDigest tells it, and is no.
+    bool stillTheFile(const std::string& name, const FileDigest::Taken& digest);
     // Runs the diff command for name, its placeholders filled and logged;
     // NoCommand for an empty command.
     DiffResult runDiff(const std::string& name);
@@ -155,12 +173,9 @@ private:
     // the files its diagnostics name are read and diffed as, where the run
     // is root's and the owner another user; else the run's own user.
     void actAsOwnerOf(const struct stat& messageFile);
-    // The digest of name, taken as the user acted as; a file that user may
-    // not read is logged.
+    // The digest of name, taken as the user acted as (its error set where
+    // that user's identity cannot be taken).
     FileDigest::Taken digestAsOwner(const std::string& name);
-    // Whether name is still the file digest was taken of, looked at as the
-    // user acted as.
-    bool isStillTheFileAsOwner(const std::string& name, const FileDigest::Taken& digest);
 
     // The output directories of the run, each opened at its first use:
     // message files and "patch.xml" are reached through them only.

@@ -2,7 +2,12 @@
 
 #include "platform/RegularFile.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
+
+RunLog::RunLog(std::ostream& warnings) : warnings_(warnings) {}
 
 RunLog::~RunLog()
 {
@@ -13,15 +18,16 @@ void RunLog::openStream(std::ostream& out)
 {
     close();
     out_ = &out;
+    name_ = "-";
     mode_ = Mode::StandardOutput;
 }
 
 bool RunLog::openFile(const std::string& path)
 {
-    return openFile(platform::FileAt{AT_FDCWD, path});
+    return openFile(platform::FileAt{AT_FDCWD, path}, path);
 }
 
-bool RunLog::openFile(const platform::FileAt& file)
+bool RunLog::openFile(const platform::FileAt& file, const std::string& name)
 {
     close();
     mode_ = Mode::Off;
@@ -32,28 +38,49 @@ bool RunLog::openFile(const platform::FileAt& file)
     buffer_ = std::make_unique<platform::DescriptorBuffer>(fd_);
     file_ = std::make_unique<std::ostream>(buffer_.get());
     out_ = file_.get();
+    name_ = name;
     mode_ = Mode::File;
     return true;
 }
 
 void RunLog::close()
 {
-    if (mode_ != Mode::File || !file_)
+    if (!file_)
         return;
     file_->flush();
+    int error = buffer_->error();
     file_.reset();
     buffer_.reset();
-    ::close(fd_);
+    // A close that fails may have lost bytes written before (on a network
+    // file system, say); one interrupted has closed the descriptor.
+    if (::close(fd_) != 0 && errno != EINTR && error == 0)
+        error = errno;
     fd_ = -1;
     out_ = nullptr;
+    if (mode_ == Mode::File && error != 0)
+        failed(error);
     mode_ = Mode::Off;
+}
+
+void RunLog::failed(int error)
+{
+    mode_ = Mode::Off;
+    if (failureTold_)
+        return;
+    failureTold_ = true;
+    warnings_ << "Warning: unable to write log " << name_ << ": " << std::strerror(error) << std::endl;
 }
 
 void RunLog::write(const std::string& text)
 {
     if (mode_ == Mode::Off || out_ == nullptr)
         return;
+    errno = 0;
     *out_ << lineText(QDateTime::currentDateTime(), text) << std::endl;
+    if (mode_ == Mode::File && !buffer_->good())
+        failed(buffer_->error());
+    else if (!*out_)
+        failed(errno != 0 ? errno : EIO);
 }
 
 void RunLog::write(const std::string& first, const std::string& second)

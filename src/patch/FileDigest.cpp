@@ -40,36 +40,56 @@ FileDigest::Taken FileDigest::take(const std::string& path)
     Taken taken;
     struct stat state;
     const int fd = platform::openRegularFile(platform::FileAt{AT_FDCWD, path}, O_RDONLY, &state);
-    if (fd < 0)
+    if (fd < 0) {
+        taken.error = errno;
         return taken;
+    }
     ::clock_gettime(CLOCK_REALTIME, &taken.at);
+    errno = 0;
     taken.hash = ofOpenFile(fd);
     const int error = errno;
     ::close(fd);
     taken.state = state;
+    if (taken.hash.empty())
+        taken.error = error != 0 ? error : EIO;
     errno = error;
     return taken;
 }
 
-bool FileDigest::isStillTheFile(const std::string& path, const Taken& taken)
+FileDigest::Recheck FileDigest::recheck(const std::string& path, const Taken& taken)
 {
-    if (taken.hash.empty())
-        return false;
+    if (taken.hash.empty()) {
+        errno = taken.error != 0 ? taken.error : EINVAL;
+        return Recheck::Unknown;
+    }
     const int fd = platform::openPathAt(platform::FileAt{AT_FDCWD, path}, true);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Recheck::Changed : Recheck::Unknown;
     struct stat now;
-    const bool looked = fd >= 0 && ::fstat(fd, &now) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!looked || !platform::sameFileState(now, taken.state))
-        return false;
+    const bool looked = ::fstat(fd, &now) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!looked) {
+        errno = error;
+        return Recheck::Unknown;
+    }
+    if (!platform::sameFileState(now, taken.state))
+        return Recheck::Changed;
     // A file system may keep times in steps of up to two seconds: a change
     // in the step of the digest, or in the step before, can leave them as
     // they were. Only the bytes tell then.
     constexpr time_t kCoarsestStep = 2;
     const time_t changed = std::max(now.st_mtim.tv_sec, now.st_ctim.tv_sec);
     if (changed + kCoarsestStep < taken.at.tv_sec)
-        return true;
-    return take(path).hash == taken.hash;
+        return Recheck::Same;
+    const Taken again = take(path);
+    if (again.hash.empty()) {
+        if (again.error == ENOENT || again.error == ENOTDIR)
+            return Recheck::Changed;
+        errno = again.error;
+        return Recheck::Unknown;
+    }
+    return again.hash == taken.hash ? Recheck::Same : Recheck::Changed;
 }
 
 std::string FileDigest::ofOpenFile(int fd)

@@ -23,18 +23,24 @@ std::string ofOpenFile(int fd);
 struct Taken {
     // As ofRegularFile gives it; the rest says nothing while it is empty.
     std::string hash;
+    // The errno of the failure while hash is empty.
+    int error = 0;
     struct stat state {};
     struct timespec at {};
 };
 // The digest of the regular file at path, as ofRegularFile.
 Taken take(const std::string& path);
+
+// What a second look at a digested file tells.
+enum class Recheck { Same, Changed, Unknown };
 // Whether the file at path is still the one taken was taken of: the same
 // file (device, inode) of the same size and times where those can tell,
 // and where they cannot (the file was changed so shortly before the digest
 // that a change after it could leave its times as they were), the same
-// bytes, digested again. False when taken has no digest or the file cannot
-// be read.
-bool isStillTheFile(const std::string& path, const Taken& taken);
+// bytes, digested again. Changed when it is another file, has other bytes
+// or times, or is gone (ENOENT, ENOTDIR); Unknown (errno set) when it cannot
+// be looked at or read for any other reason, or taken has no digest.
+Recheck recheck(const std::string& path, const Taken& taken);
 
 // The MD5 hex digest of the bytes of text (of at most 4 GiB).
 std::string ofText(const std::string& text);

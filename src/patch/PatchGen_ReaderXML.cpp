@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <new>
 #include <string>
 
 #include <unistd.h>
@@ -61,6 +62,8 @@ bool PatchGen_ReaderXML::read(PatchHandler* handler)
                 const QByteArray text = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()));
                 usable = reader.parse(text) != PatchRecordStreamReader::Result::Refused;
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             usable = false;
         }

@@ -11,7 +11,8 @@ struct PatchRecord;
 /// that were complete before the damage, since the cache only spares work. A
 /// file that cannot be used as a cache (not a regular file, unreadable,
 /// declaring more than the layout's document type) loads nothing, and no
-/// failure while loading goes further than this reader.
+/// failure while loading goes further than this reader, but memory running
+/// out: that is the run's own failure.
 class PatchGen_ReaderXML : public PatchGen_ReaderBase {
 public:
     PatchGen_ReaderXML() = default;
@@ -34,8 +35,9 @@ public:
     // file was read, also when it was damaged, and when no file was named.
     // False when it cannot be used: open failed, it is larger than
     // kMaxFileSize, reading it failed, it declares more than the layout's
-    // document type, or anything failed while loading (memory included);
-    // handler is then left with no entries and an empty stamp.
+    // document type, or anything but memory failed while loading; handler
+    // is then left with no entries and an empty stamp. Throws
+    // std::bad_alloc when memory runs out.
     bool read(PatchHandler* handler) override;
 
     // Hands one record read from the file to the owner's target cache.

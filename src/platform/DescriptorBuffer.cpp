@@ -2,6 +2,8 @@
 
 #include "platform/RegularFile.h"
 
+#include <cerrno>
+
 namespace platform {
 
 DescriptorBuffer::DescriptorBuffer(int fd, std::size_t size) : fd_(fd), buffer_(size)
@@ -12,8 +14,10 @@ DescriptorBuffer::DescriptorBuffer(int fd, std::size_t size) : fd_(fd), buffer_(
 bool DescriptorBuffer::flushAll()
 {
     const std::size_t gathered = static_cast<std::size_t>(pptr() - pbase());
-    if (!failed_ && gathered != 0 && !writeAll(fd_, pbase(), gathered))
+    if (!failed_ && gathered != 0 && !writeAll(fd_, pbase(), gathered)) {
         failed_ = true;
+        error_ = errno;
+    }
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     return !failed_;
 }

@@ -18,6 +18,8 @@ public:
     bool flushAll();
     // Whether every write so far succeeded.
     bool good() const noexcept { return !failed_; }
+    // The errno of the write that failed; 0 while none did.
+    int error() const noexcept { return error_; }
 
 protected:
     int_type overflow(int_type c) override;
@@ -27,6 +29,7 @@ private:
     int fd_;
     std::vector<char> buffer_;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 } // namespace platform

@@ -85,10 +85,22 @@ FileAt DirectoryTable::locate(const std::string& path)
     return FileAt{dir->fd, std::move(name), dir};
 }
 
-bool existsAt(const FileAt& file)
+Presence presenceAt(const FileAt& file)
 {
     struct stat info;
-    return ::fstatat(file.dir, file.name.c_str(), &info, 0) == 0;
+    for (;;) {
+        if (::fstatat(file.dir, file.name.c_str(), &info, 0) == 0)
+            return Presence::Exists;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Presence::Missing;
+        if (errno != EINTR)
+            return Presence::Unknown;
+    }
+}
+
+bool existsAt(const FileAt& file)
+{
+    return presenceAt(file) == Presence::Exists;
 }
 
 } // namespace platform

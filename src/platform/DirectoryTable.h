@@ -62,4 +62,12 @@ private:
 // Whether file exists (a link: whether what it leads to does).
 bool existsAt(const FileAt& file);
 
+// What a look at a file's name tells.
+enum class Presence { Exists, Missing, Unknown };
+// Whether file exists (a link: whether what it leads to does): Missing only
+// when the system says so (ENOENT, ENOTDIR), Unknown (errno set) for any
+// other failure, which tells nothing of the file. An interrupted look is
+// made again.
+Presence presenceAt(const FileAt& file);
+
 } // namespace platform

@@ -10,22 +10,29 @@
 
 namespace platform {
 
-std::vector<int> openDescriptors()
+bool openDescriptors(std::vector<int>& fds)
 {
-    std::vector<int> fds;
+    fds.clear();
     DIR* list = ::opendir("/proc/self/fd");
     if (!list)
-        return fds;
+        return false;
     const int own = ::dirfd(list);
-    while (const dirent* entry = ::readdir(list)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(list);
+        if (!entry)
+            break;
         char* end = nullptr;
         const long fd = std::strtol(entry->d_name, &end, 10);
         if (end != entry->d_name && *end == '\0' && fd != own)
             fds.push_back(static_cast<int>(fd));
     }
+    // The end of the list, or a read that failed.
+    const int error = errno;
     ::closedir(list);
+    errno = error;
     std::sort(fds.begin(), fds.end());
-    return fds;
+    return error == 0;
 }
 
 std::string pathOfDescriptor(int fd)

@@ -7,9 +7,10 @@
 // files by name (SQLite) can be checked afterwards for what it opened.
 namespace platform {
 
-// The descriptors open in this process, in ascending order; empty when
-// /proc cannot be read.
-std::vector<int> openDescriptors();
+// The descriptors open in this process, in ascending order, into fds;
+// false (errno set) when /proc cannot list them all: a check of what is
+// open cannot be made then, which is never an empty list.
+bool openDescriptors(std::vector<int>& fds);
 
 // The path the kernel knows fd by now (its current name, links resolved);
 // "" when it cannot be read or the file has no name any more.

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -89,6 +92,26 @@ int reopen(int path, int flags)
         forgetDescriptorDirectory();
     return fd;
 }
+
+} // namespace
+
+std::string descriptorDirectoryProblem()
+{
+    const int fd = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct statfs system;
+    const bool looked = ::fstatfs(fd, &system) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!looked)
+        return std::strerror(error);
+    // Anything else mounted there (an empty tmpfs, say) would open other
+    // files, or none.
+    return system.f_type == PROC_SUPER_MAGIC ? std::string() : "not the proc file system";
+}
+
+namespace {
 
 // Makes the regular file open at fd what the caller asked for: emptied
 // (O_TRUNC), blocking again and its state in info. looked, when given, is

@@ -45,6 +45,12 @@ int openRegularFile(const std::string& path, int flags, struct stat* info = null
 // The same for file, looked up in its directory only.
 int openRegularFile(const FileAt& file, int flags, struct stat* info = nullptr);
 
+// Why the means by which every file is opened cannot be used: this
+// process's descriptor directory (/proc/self/fd, of the proc file system),
+// through which a file looked up without opening it is then opened. Empty
+// when it can be used.
+std::string descriptorDirectoryProblem();
+
 // The regular file fd is open on (as openRegularFile gave it), opened
 // again with flags as openRegularFile takes them but O_CREAT, O_TRUNC and
 // O_NOFOLLOW: the same file, whatever its name leads to now. -1 (errno

@@ -153,6 +153,30 @@ expect_log_has() {
     grep -qxF -- "@ $2" "$T/log.masked" || test_failed "log $1 lacks the line: $2"
 }
 
+# ---------------------------------------------------------------- strace
+
+can_strace() {
+    command -v strace >/dev/null && strace -o /dev/null -e trace=rename true 2>/dev/null
+}
+
+# without_leak_check: ASAN_OPTIONS with a sanitizer build's leak check left
+# out, for a run under strace: the check cannot run under ptrace.
+without_leak_check() {
+    echo "${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+}
+
+# traced <strace options>... -- <command>...: the command under strace,
+# without the leak check.
+traced() {
+    local options=()
+    while [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    shift
+    ASAN_OPTIONS=$(without_leak_check) strace -o /dev/null "${options[@]}" "$@"
+}
+
 # ---------------------------------------------------------------- inode flags
 
 # set_inode_flags <flags> <file>: chattr <flags> (such as +a) on the file,

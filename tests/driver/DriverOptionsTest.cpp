@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -106,6 +107,28 @@ TEST(RunLogTest, FileLog)
 }
 
 } // namespace
+
+// A log whose writes fail says so once on the warnings stream, with the
+// reason, and is off from then on; the run goes on as without a log.
+TEST(RunLogTest, TellsTheFirstFailedWriteOnce)
+{
+    struct Refusing : std::streambuf {
+        int_type overflow(int_type) override
+        {
+            errno = ENOSPC;
+            return traits_type::eof();
+        }
+    } refusing;
+    std::ostream out(&refusing);
+    std::ostringstream warnings;
+    RunLog log(warnings);
+    log.openStream(out);
+    log.write("first");
+    EXPECT_FALSE(log.isOn());
+    log.write("second");
+    log.close();
+    EXPECT_EQ("Warning: unable to write log -: No space left on device\n", warnings.str());
+}
 
 // The log opens a regular file, truncated, or a new one; never what a link
 // at its name leads to, and never a FIFO, which would wait for a reader.

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,23 +174,32 @@ TEST_F(PatchCacheFile, AFileThatCannotBeReadLoadsNothing)
     EXPECT_EQ("sname= sdate=\n", dump(cache));
 }
 
-// A failure of any kind while loading (here memory running out in the middle
-// of the entries) leaves the cache empty, the stamp too, and is reported as a
-// file that cannot be used rather than passed on.
+// A failure while loading (here an entry refused in the middle of the
+// entries) leaves the cache empty, the stamp too, and is reported as a file
+// that cannot be used rather than passed on; memory running out is passed on.
 TEST_F(PatchCacheFile, FailureWhileLoadingLeavesNothing)
 {
     struct Failing : PatchHandler {
+        explicit Failing(bool outOfMemory) : outOfMemory(outOfMemory) {}
         void addFile(const std::string& name, const std::string& date, const PatchLines& lines) override
         {
-            if (name == "g")
+            if (name == "g" && outOfMemory)
                 throw std::bad_alloc();
+            if (name == "g")
+                throw std::runtime_error("refused");
             PatchHandler::addFile(name, date, lines);
         }
+        const bool outOfMemory;
     };
     dir.write("patch.xml", kHead + "<PATCHFILE sname=\"s\" sdate=\"d\"><FILE name=\"f\"><PATCH>1a1</PATCH></FILE>"
                                    "<FILE name=\"g\"></FILE><FILE name=\"h\"></FILE></PATCHFILE>\n");
-    Failing cache;
+    Failing cache(false);
     EXPECT_FALSE(tryLoad(path, cache));
     EXPECT_EQ("sname= sdate=\n", dump(cache));
+
+    // Memory is the run's own failure, never an unusable cache: it goes on
+    // to the frame.
+    Failing starved(true);
+    EXPECT_THROW(tryLoad(path, starved), std::bad_alloc);
 }
 

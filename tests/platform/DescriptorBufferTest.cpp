@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ostream>
 #include <string>
 
@@ -11,7 +12,8 @@
 #include <unistd.h>
 
 // What a stream writes reaches the descriptor whole when it is flushed; a
-// write that fails is remembered, and nothing after it is written.
+// write that fails is remembered with its errno, and nothing after it is
+// written.
 TEST(DescriptorBuffer, WritesWholeOrSaysItFailed)
 {
     TempDir dir;
@@ -24,6 +26,7 @@ TEST(DescriptorBuffer, WritesWholeOrSaysItFailed)
         const std::string line(100, 'x');
         out << line << '\n' << "end";
         EXPECT_TRUE(buffer.flushAll());
+        EXPECT_EQ(0, buffer.error());
         EXPECT_EQ(line + "\nend", dir.read("out"));
     }
     ::close(fd);
@@ -35,6 +38,7 @@ TEST(DescriptorBuffer, WritesWholeOrSaysItFailed)
     out << "more than sixteen bytes, so that a write is tried" << std::flush;
     EXPECT_FALSE(out.good());
     EXPECT_FALSE(refused.good());
+    EXPECT_EQ(EBADF, refused.error());
     EXPECT_FALSE(refused.flushAll());
     ::close(readOnly);
 }

@@ -144,3 +144,37 @@ TEST(DirectoryTable, KnowsDirectoriesByTheirFoldedText)
     EXPECT_EQ("work", contentAt(table.locate("./f")));
     EXPECT_EQ("elsewhere", contentAt(table.locate("link/../../elsewhere/f")));
 }
+
+// Only the system's "no such file" answers say a file is missing; any other
+// failure tells nothing of it, and is never read as one.
+TEST(DirectoryTable, TellsAMissingFileFromALookThatFailed)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    dir.write("a.c.err", "x");
+    ASSERT_EQ(0, ::symlink("loop", dir.file("loop").c_str()));
+    const int at = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    struct Row {
+        int dir;
+        const char* name;
+        platform::Presence presence;
+        int error;
+    };
+    const Row rows[] = {
+        {at, "a.c.err", platform::Presence::Exists, 0},
+        {at, "none.err", platform::Presence::Missing, ENOENT},
+        {at, "a.c.err/x", platform::Presence::Missing, ENOTDIR},
+        {at, "loop", platform::Presence::Unknown, ELOOP},
+        {-1, "a.c.err", platform::Presence::Unknown, EBADF},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        errno = 0;
+        EXPECT_EQ(row.presence, platform::presenceAt(platform::FileAt{row.dir, row.name}));
+        if (row.presence != platform::Presence::Exists) {
+            EXPECT_EQ(row.error, errno);
+        }
+    }
+    ::close(at);
+}

@@ -8,6 +8,8 @@
 #include <QPluginLoader>
 #include <QStringList>
 
+#include <cerrno>
+
 namespace {
 
 const char kStockKey[] = "QSQLITE";
@@ -44,7 +46,10 @@ QSqlDriver* KtwSqlitePlugin::create(const QString& key)
                 continue;
             // The loader stays loaded for the life of the process: the driver
             // it hands out lives in that library.
+            errno = 0;
             auto* stock = qobject_cast<QSqlDriverPlugin*>(loader.instance());
+            if (stock == nullptr && errno == ENOMEM && QCoreApplication::instance())
+                QCoreApplication::instance()->setProperty(kKtwSqliteOutOfMemory, true);
             if (stock == nullptr)
                 continue;
             if (QSqlDriver* driver = stock->create(QLatin1String(kStockKey)))

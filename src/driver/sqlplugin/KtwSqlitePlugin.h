@@ -2,6 +2,11 @@
 
 #include <QSqlDriverPlugin>
 
+// The property of the application that the plugin sets when Qt's SQLite
+// plugin could not be loaded for want of memory: Qt then tells only that the
+// driver is missing, and memory is the run's own failure.
+inline constexpr char kKtwSqliteOutOfMemory[] = "ktwSqliteOutOfMemory";
+
 /// The SQL driver "KTW_QSQLITE" that the run asks Qt for: it hands back Qt's
 /// own SQLite driver, found as a plugin on Qt's plugin path, so that baseline
 /// databases open as plain SQLite files.
@@ -11,6 +16,7 @@ class KtwSqlitePlugin : public QSqlDriverPlugin {
 
 public:
     // A new stock SQLite driver for "KTW_QSQLITE"; null for any other key or
-    // when Qt's SQLite plugin cannot be loaded.
+    // when Qt's SQLite plugin cannot be loaded (kKtwSqliteOutOfMemory set
+    // when that was for want of memory).
     QSqlDriver* create(const QString& key) override;
 };

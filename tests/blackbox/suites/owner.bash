@@ -63,7 +63,7 @@ SUITE_owner() {
             expect_contains "$T/out/patch.xml" "<FILE name=\"$T/$name\">"
         else
             exp_sup "$T/$name" 4 1 14
-            expect_contains "$T/stdout" " : Error : unable to read $T/$name"
+            expect_contains "$T/stdout" " : Error : unable to generate hash for $T/$name"
             expect_contains "$T/stdout" " : Reason : $reason"
             expect_contains "$T/stdout" " : ERROR : tandor failed, baselined lines kept for $T/$name"
             expect_not_contains "$T/stdout" TOPSECRET

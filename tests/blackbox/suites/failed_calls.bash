@@ -1,0 +1,287 @@
+# A system call that fails is never taken for an answer: a stat that fails
+# is no missing file, a digest that cannot be taken is said in the log, a
+# log that cannot be written is told on standard error, and what is the
+# program's own (descriptors, memory, /proc) ends the run with its reason.
+# Each failure is injected with strace at the call it names (the path
+# filter and the count of that call on that path); those tests are skipped
+# where strace cannot trace.
+
+# a.c and b.c, registered with a suppression each, unchanged since the
+# baseline; a message file each.
+setup_calls() {
+    local f
+    for f in a b; do
+        lines "$f" 3 >"$T/cur/src/$f.c"
+        lines "$f" 3 >"$T/base/src/$f.c"
+        err_new "$T/out/$f.c.err"
+        err_diag "$T/out/$f.c.err" "$T/cur/src/$f.c" 1 1 1
+    done
+    SUP="$T/baseline.sup"
+    { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 2 1 77; reg 2 T '$ROOTPATH/src/b.c'; sup 2 0 3 1 88; } | make_sup "$SUP"
+    A_ERR=$(file_hex "$T/out/a.c.err")
+    B_ERR=$(file_hex "$T/out/b.c.err")
+}
+
+# run_calls [<strace options>...]: vantrel on b.c, then a.c, with the log in
+# $T/log.txt; under strace with the options given.
+run_calls() {
+    local command=("$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt"
+        "$T/cur/src/b.c" "$T/cur/src/a.c")
+    if [ $# -gt 0 ]; then
+        traced "$@" -- "${command[@]}" >"$T/stdout" 2>"$T/stderr"
+    else
+        "${command[@]}" >"$T/stdout" 2>"$T/stderr"
+    fi
+    rc=$?
+}
+
+expect_a_appended() {
+    exp_section
+    exp_sup "$T/cur/src/a.c" 2 1 77
+    expect_appended "$T/out/a.c.err" "$A_ERR"
+}
+
+expect_b_appended() {
+    exp_section
+    exp_sup "$T/cur/src/b.c" 3 1 88
+    expect_appended "$T/out/b.c.err" "$B_ERR"
+}
+
+# expect_own_error <step> <path> <reason>: the run ended with exit 18 at
+# path, said on standard error and in the log; b.c, finished before, kept
+# its section; a.c is as it was and patch.xml is not written.
+expect_own_error() {
+    expect_rc 18
+    expect_file "$T/stderr" "ERROR: $1 $2: $3
+"
+    expect_log_has "$T/log.txt" "Error : $1 $2"
+    expect_log_has "$T/log.txt" "Reason : $3"
+    expect_unchanged "$T/out/a.c.err" "$A_ERR"
+    expect_missing "$T/out/patch.xml"
+}
+
+# traced_test <description>: starts the test with setup_calls; false (the
+# test skipped) where strace cannot trace.
+traced_test() {
+    TEST "$1"
+    if ! can_strace; then
+        skip "strace cannot trace here"
+        return 1
+    fi
+    setup_calls
+}
+
+SUITE_failed_calls() {
+    local row error outcome
+
+    # Each row: the errno of the message file's stat just after it was read,
+    # and what the run does.
+    for row in "EIO|own" "ENOMEM|own" "EACCES|unreadable" "EINTR|appended"; do
+        error=${row%%|*} outcome=${row#*|}
+        traced_test "the stat of a message file fails with $error: $outcome, never a missing file" || continue
+        run_calls -P a.c.err -e trace=newfstatat -e "inject=newfstatat:error=$error:when=1"
+        expect_not_contains "$T/log.txt" "does not exist"
+        expect_b_appended
+        case $outcome in
+        own) expect_own_error "unable to look at" "$T/out/a.c.err" "$(errno_text "$error")" ;;
+        unreadable)
+            expect_rc 0
+            expect_log_has "$T/log.txt" "Unknown failure reading error file"
+            expect_log_has "$T/log.txt" "Reason : Permission denied"
+            expect_unchanged "$T/out/a.c.err" "$A_ERR"
+            ;;
+        appended)
+            expect_rc 0
+            expect_a_appended
+            ;;
+        esac
+    done
+
+    # Each row: the errno of the baseline's stat, and what the run does.
+    for row in "EIO|own" "EACCES|unreadable" "EINTR|used"; do
+        error=${row%%|*} outcome=${row#*|}
+        traced_test "the stat of the baseline fails with $error: $outcome, never a missing baseline" || continue
+        run_calls -P baseline.sup -e trace=newfstatat -e "inject=newfstatat:error=$error:when=1"
+        expect_not_contains "$T/log.txt" "sup file does not exist"
+        case $outcome in
+        own)
+            expect_rc 18
+            expect_file "$T/stderr" "ERROR: unable to look at $SUP: Input/output error
+"
+            expect_log_has "$T/log.txt" "Reason : Input/output error"
+            ;;
+        unreadable)
+            expect_rc 0
+            expect_log_has "$T/log.txt" "unable to open for read $SUP"
+            expect_log_has "$T/log.txt" "Reason : Permission denied"
+            ;;
+        used)
+            expect_rc 0
+            expect_a_appended
+            expect_b_appended
+            ;;
+        esac
+        [ "$outcome" = used ] || {
+            expect_unchanged "$T/out/a.c.err" "$A_ERR"
+            expect_unchanged "$T/out/b.c.err" "$B_ERR"
+            expect_missing "$T/out/patch.xml"
+        }
+    done
+
+    # Each row: the errno, which opening of a.c fails (1: its digest, 2: the
+    # look after its diff whether it is still the file digested), and what
+    # the run does.
+    for row in "EMFILE|2|own" "ENFILE|2|own" "EIO|1|logged" "EACCES|2|logged"; do
+        IFS='|' read -r error when outcome <<<"$row"
+        traced_test "opening a.c to digest it fails with $error (opening $when): $outcome" || continue
+        run_calls -P "$T/cur/src/a.c" -e trace=openat2 -e "inject=openat2:error=$error:when=$when"
+        expect_b_appended
+        if [ "$outcome" = own ]; then
+            expect_own_error "unable to open" "$T/cur/src/a.c" "$(errno_text "$error")"
+        else
+            expect_rc 0
+            expect_log_has "$T/log.txt" "Error : unable to generate hash for $T/cur/src/a.c"
+            expect_log_has "$T/log.txt" "Reason : $(errno_text "$error")"
+            expect_a_appended
+            # No entry is kept for a file whose digest is not known.
+            expect_not_contains "$T/out/patch.xml" "<DATE>$(md5sum <"$T/cur/src/a.c" | cut -d' ' -f1)</DATE>"
+        fi
+    done
+
+    # Each row: the path whose openat fails, its count, the errno, and how
+    # the run ends. The baseline's is SQLite's own open of it (the run's own
+    # look goes through openat2); /proc/self/fd is opened first by the check
+    # at the start, then to reopen files, then to list what is open before
+    # SQLite opens the baseline and after.
+    local path
+    for row in "SUP|1|EMFILE|18" "SUP|1|ENFILE|18" "SUP|1|ENOMEM|19" "/proc/self/fd|3|EMFILE|18" \
+        "/proc/self/fd|4|EACCES|18"; do
+        IFS='|' read -r path when error outcome <<<"$row"
+        traced_test "opening $path (opening $when) for the baseline fails with $error: exit $outcome" || continue
+        [ "$path" != SUP ] || path=$SUP
+        run_calls -P "$path" -e trace=openat -e "inject=openat:error=$error:when=$when"
+        # strace's own word on the link /proc/self that it resolves.
+        sed -i '/^strace: Requested path/d' "$T/stderr"
+        expect_rc "$outcome"
+        case $path:$error in
+        *:ENOMEM) ;;
+        *:EACCES) expect_file "$T/stderr" "ERROR: unable to check what SQLite opened for $SUP: Permission denied
+" ;;
+        *) expect_file "$T/stderr" "ERROR: unable to open $SUP: $(errno_text "$error")
+" ;;
+        esac
+        expect_not_contains "$T/log.txt" "symbolic link"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        expect_missing "$T/out/patch.xml"
+    done
+
+    traced_test "Qt's SQLite plugin cannot be loaded for want of memory: exit 19, never a missing driver" &&
+        {
+            # Where Qt finds its plugin, as a run (on a directory without
+            # message files) opens it; its first opening reads what it
+            # offers, its second loads it.
+            ZXCOUTPATH="$T/tmp" traced -o "$T/trace" -e trace=openat -- "$VANTREL" ZXC -sf "$SUP" "$T/cur/src/b.c" \
+                >/dev/null 2>&1
+            local stock
+            stock=$(grep -o '"[^"]*/sqldrivers/libqsqlite\.so"' "$T/trace" | head -1 | tr -d '"')
+            [ -n "$stock" ] || test_failed "no SQLite plugin seen in $T/trace"
+            run_calls -P "$stock" -e trace=openat -e inject=openat:error=ENOMEM:when=2
+            expect_rc 19
+            expect_not_contains "$T/log.txt" "Unable to load driver"
+            expect_unchanged "$T/out/a.c.err" "$A_ERR"
+            expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        }
+
+    TEST "a log that reaches the file-size limit: told once on standard error, the run goes on"
+    setup_calls
+    (
+        ulimit -f 1
+        trap '' XFSZ
+        run_calls
+        exit "$rc"
+    )
+    rc=$?
+    expect_rc 0
+    expect_file "$T/stderr" "Warning: unable to write log $T/log.txt: File too large
+"
+    (($(stat -c %s "$T/log.txt") <= 1024)) || test_failed "the log passed the limit"
+    expect_a_appended
+    expect_b_appended
+
+    # Each row: the call on the log that fails, its count, and the lines the
+    # log keeps.
+    for row in "write|3|2" "close||all"; do
+        IFS='|' read -r call when outcome <<<"$row"
+        traced_test "a $call of the log that fails: told once on standard error, the run goes on" || continue
+        run_calls -P "$T/log.txt" -e "trace=$call" -e "inject=$call:error=EIO${when:+:when=$when}"
+        expect_rc 0
+        expect_file "$T/stderr" "Warning: unable to write log $T/log.txt: Input/output error
+"
+        [ "$outcome" = all ] || [ "$(wc -l <"$T/log.txt")" = "$outcome" ] ||
+            test_failed "the log holds $(wc -l <"$T/log.txt") lines"
+        [ "$outcome" != all ] || expect_log_has "$T/log.txt" "Parsing complete"
+        expect_a_appended
+        expect_b_appended
+    done
+
+    TEST "without /proc: exit 18 saying so, before any file is touched"
+    if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
+        skip "needs root and a mount namespace of its own"
+    elif sanitized; then
+        skip "a sanitizer's own runtime needs /proc"
+    else
+        setup_calls
+        # An empty file system over /proc, in a mount namespace of the run's
+        # own: the machine's /proc stays as it is.
+        unshare -m --propagation private sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
+            "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
+            "$T/cur/src/b.c" "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr"
+        rc=$?
+        expect_rc 18
+        expect_file "$T/stderr" "ERROR: /proc/self/fd, through which every file is opened, cannot be used: No such file or directory (is /proc mounted?)
+"
+        expect_missing "$T/log.txt"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        expect_missing "$T/out/patch.xml"
+    fi
+
+    TEST "memory runs out while a message file is read: exit 19, never an unreadable file"
+    if sanitized; then
+        skip "a sanitizer build takes no memory limit"
+    else
+        setup_calls
+        # One diagnostic whose file name takes 48 MiB, twice: the run's
+        # limit (96 MiB of address space) cannot hold the file and its
+        # names.
+        local size=$((48 * 1024 * 1024))
+        {
+            printf '%b' "$(printf '%s' "00930000000000000100000000020000000000000000$(le32 $size)" | sed 's/../\\x&/g')"
+            head -c "$size" /dev/zero | tr '\0' n
+            printf '%b' "$(printf '%s' "$(le32 $size)" | sed 's/../\\x&/g')"
+            head -c "$size" /dev/zero | tr '\0' n
+            printf '%b' "$(printf '%s' "$(le32 1)$(le32 1)00$(le32 1)$(le32 0)$(le32 0)$(le32 0)" | sed 's/../\\x&/g')"
+        } >"$T/out/a.c.err"
+        local sum
+        sum=$(md5sum <"$T/out/a.c.err")
+        run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
+            -debug=debugVirtualMemoryLimit "$T/cur/src/b.c" "$T/cur/src/a.c"
+        expect_rc 19
+        expect_not_contains "$T/log.txt" "Unknown failure reading error file"
+        expect_b_appended
+        [ "$(md5sum <"$T/out/a.c.err")" = "$sum" ] || test_failed "a.c.err changed"
+        expect_missing "$T/out/patch.xml"
+    fi
+}
+
+# errno_text <name>: the system's text of the errno name.
+errno_text() {
+    case $1 in
+    EIO) echo "Input/output error" ;;
+    ENOMEM) echo "Cannot allocate memory" ;;
+    EACCES) echo "Permission denied" ;;
+    EMFILE) echo "Too many open files" ;;
+    ENFILE) echo "Too many open files in system" ;;
+    esac
+}
