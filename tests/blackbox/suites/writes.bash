@@ -59,22 +59,45 @@ can_hold_at() {
     can_strace && [ -n "$(syscall_number "$1")" ]
 }
 
-# run_held_at <call>...: run_logged in the background (its pid in $spid),
-# the first of each of these system calls held for two seconds; returns once
-# the run is in one of them (its number in /proc), or has ended, or after a
-# minute.
+# run_held_at <call>[:<n>]...: run_logged in the background (its pid in
+# $spid), the first (or the first n) of each of these system calls held for
+# two seconds each; returns once the run is in one of them (its number in
+# /proc), or has ended, or after a minute.
 run_held_at() {
-    local call injects=()
-    HELD_CALLS=("$@")
+    local call name names=() injects=()
+    HELD_CALLS=()
     for call in "$@"; do
-        injects+=(-e "inject=$call:delay_enter=2000000:when=1")
+        name=${call%%:*}
+        names+=("$name")
+        HELD_CALLS+=("$name")
+        [ "$name" = "$call" ] && call=$name:1
+        injects+=(-e "inject=$name:delay_enter=2000000:when=1..${call#*:}")
     done
-    traced -e "trace=$(IFS=,; echo "$*")" "${injects[@]}" -- \
+    traced -e "trace=$(IFS=,; echo "${names[*]}")" "${injects[@]}" -- \
         sh -c 'echo $$ >"$0"; exec "$@"' "$T/pid" \
         "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
         "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr" &
     spid=$!
     wait_until 60 at_held_call
+}
+
+# swapped_out_holds <hex>: a temporary name of vantrel's in $T/out
+# (SWAPPED_OUT) holds these bytes, and the run is held at a system call
+# again (or has ended).
+swapped_out_holds() {
+    local name
+    for name in $(cd "$T/out" && ls -A); do
+        case $name in
+        .vantrel-*.tmp)
+            if [ "$(file_hex "$T/out/$name")" = "$1" ]; then
+                SWAPPED_OUT=$name
+                at_held_call
+                return
+            fi
+            ;;
+        esac
+    done
+    return 1
 }
 
 at_held_call() {
@@ -244,6 +267,36 @@ exec diff \"\$@\""
         expect_unchanged "$T/out/a.c.err" "$fresh"
         expect_log_has "$T/log.txt" "Error : section not appended to $T/out/a.c.err"
         expect_entries "$T/out" a.c.err
+    fi
+
+    TEST "two fresh analyses renamed over the message file, before its new file is swapped in and before the swap back: the later one stays, the earlier one beside it, exit 18"
+    if ! can_hold_at renameat2; then
+        skip "needs strace and the system call numbers of this machine"
+    else
+        setup_large 400
+        local first second
+        err_new "$T/first.err"
+        err_diag "$T/first.err" "$T/cur/src/a.c" 3 1 1
+        first=$(file_hex "$T/first.err")
+        err_new "$T/second.err"
+        err_diag "$T/second.err" "$T/cur/src/a.c" 3 1 2
+        second=$(file_hex "$T/second.err")
+        # The swap (the first renameat2) and the swap back (the second)
+        # each wait two seconds: the first analysis is renamed into place
+        # before the swap, the second once the swap has put the first one
+        # under the temporary name.
+        run_held_at renameat2:2
+        mv "$T/first.err" "$T/out/a.c.err"
+        wait_until 60 swapped_out_holds "$first" || test_failed "the first analysis never left the name"
+        mv "$T/second.err" "$T/out/a.c.err"
+        wait "$spid"
+        rc=$?
+        expect_rc 18
+        expect_unchanged "$T/out/a.c.err" "$second"
+        swapped_out_holds "$first" || test_failed "the first analysis is gone: $(ls -A "$T/out")"
+        expect_unchanged "$T/out/$SWAPPED_OUT" "$first"
+        expect_log_has "$T/log.txt" "Warning : old copy left behind as $T/out/$SWAPPED_OUT"
+        expect_log_has "$T/log.txt" "Reason : another file was renamed over its name meanwhile"
     fi
 
     # Bytes that a writer which takes no lock adds after the last look
