@@ -335,6 +335,12 @@ void KestroveDriver::sectionNotAppended(const std::string& errPath, const std::s
     log("Reason : " + reason);
 }
 
+void KestroveDriver::logLeftBehind(const std::string& path, const std::string& reason)
+{
+    log("Warning : old copy left behind as", path);
+    log("Reason : " + reason);
+}
+
 void KestroveDriver::refreshCacheStamp()
 {
     // Entries made for another state of the baseline, or for one whose
@@ -376,6 +382,13 @@ int KestroveDriver::run(U_RefPtr<C_CmdArgs> cmdArgs, C_OrphanFileHandler* handle
         explicit LockWaitNotice(M_Output::LockWaitNotice notice) { M_Output::setLockWaitNotice(std::move(notice)); }
         ~LockWaitNotice() { M_Output::setLockWaitNotice(nullptr); }
     } notice([this](const std::string& path) { log("Warning : waiting for the lock of", path); });
+    struct LeftBehindNotice {
+        explicit LeftBehindNotice(M_Output::LeftBehindNotice notice)
+        {
+            M_Output::setLeftBehindNotice(std::move(notice));
+        }
+        ~LeftBehindNotice() { M_Output::setLeftBehindNotice(nullptr); }
+    } leftBehind([this](const std::string& path, const std::string& reason) { logLeftBehind(path, reason); });
 
     // On the internal text: a byte 0x5C inside a Shift_JIS character is no
     // separator.
@@ -571,6 +584,8 @@ void KestroveDriver::savePatchCache(const std::string& path)
     if (saved) {
         saved = gen.write(&patchCache_);
         saved = writer.close() && saved;
+        if (!writer.leftBehind().empty())
+            logLeftBehind(platform::besideEntry(path, writer.leftBehind()), writer.leftBehindReason());
     }
     if (!saved)
         log("Error : unable to write patch file", path);

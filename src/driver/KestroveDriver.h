@@ -125,6 +125,9 @@ private:
     // Logs that the message file errPath (internal text) takes no section,
     // and why.
     void sectionNotAppended(const std::string& errPath, const std::string& reason);
+    // Logs that a file (path, native) stays beside the one a replacement
+    // put in its place, and why.
+    void logLeftBehind(const std::string& path, const std::string& reason);
     // Empties the patch cache unless it is stamped with the baseline's
     // current digest, and stamps it with that digest when it is known.
     void refreshCacheStamp();

@@ -20,6 +20,7 @@ struct OutputState {
     std::int32_t generation = 0;
     std::string failure;
     M_Output::LockWaitNotice lockWaitNotice;
+    M_Output::LeftBehindNotice leftBehindNotice;
 };
 
 OutputState& state()
@@ -92,6 +93,16 @@ void setLockWaitNotice(LockWaitNotice notice)
 const LockWaitNotice& lockWaitNotice()
 {
     return state().lockWaitNotice;
+}
+
+void setLeftBehindNotice(LeftBehindNotice notice)
+{
+    state().leftBehindNotice = std::move(notice);
+}
+
+const LeftBehindNotice& leftBehindNotice()
+{
+    return state().leftBehindNotice;
 }
 
 void drop()

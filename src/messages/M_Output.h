@@ -52,6 +52,11 @@ const std::string& lastFailure();
 using LockWaitNotice = std::function<void(const std::string& path)>;
 void setLockWaitNotice(LockWaitNotice notice);
 const LockWaitNotice& lockWaitNotice();
+// Told the path (native) of a file a close left in a message file's
+// directory, and why (see R_Writer::onLeftBehind).
+using LeftBehindNotice = std::function<void(const std::string& path, const std::string& reason)>;
+void setLeftBehindNotice(LeftBehindNotice notice);
+const LeftBehindNotice& leftBehindNotice();
 
 // Removes the open channel without writing anything: its file stays as it
 // was. Nothing when no channel is open.

@@ -8,6 +8,7 @@
 #include "messages/M_MessageFilter.h"
 #include "messages/M_Output.h"
 #include "messages/M_QuietFilter.h"
+#include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
 #include "messages/M_RecordCodes.h"
 #include "messages/R_Exceptions.h"
@@ -97,6 +98,12 @@ void M_OutputVerro2::startSection(const std::string& nativePath, bool found, std
     const M_Output::LockWaitNotice& notice = M_Output::lockWaitNotice();
     if (notice)
         writer_->onLongLockWait([notice, nativePath] { notice(nativePath); });
+    const M_Output::LeftBehindNotice& leftBehind = M_Output::leftBehindNotice();
+    if (leftBehind) {
+        writer_->onLeftBehind([leftBehind, nativePath](const std::string& name, const std::string& reason) {
+            leftBehind(platform::besideEntry(nativePath, name), reason);
+        });
+    }
     writeSectionStart();
 }
 

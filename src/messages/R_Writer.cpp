@@ -372,9 +372,14 @@ R_Writer::Replacement R_Writer::replace(const struct stat& locked, const std::st
         fail("it changed while its new file was written", EINVAL);
         return Replacement::Failed;
     }
-    // The swap puts the new file only where the file checked still is: an
-    // analyser's fresh result renamed in meanwhile keeps its name.
-    switch (replacement.commitOver(locked)) {
+    // The swap puts the new file only where the file checked still is, in
+    // the state checked: an analyser's fresh result renamed in meanwhile
+    // keeps its name, and bytes a writer that takes no lock added since go
+    // back with the file and are looked at again.
+    const platform::ReplacementFile::Swap swap = replacement.commitOver(locked);
+    if (!replacement.leftBehind().empty() && onLeftBehind_)
+        onLeftBehind_(replacement.leftBehind(), replacement.leftBehindReason());
+    switch (swap) {
     case platform::ReplacementFile::Swap::Done:
         replaced_ = true;
         return Replacement::Done;

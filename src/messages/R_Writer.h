@@ -80,6 +80,13 @@ public:
     // What close() calls, once, when its wait for the lock has lasted a
     // second, also when it ends then.
     void onLongLockWait(std::function<void()> notice) { onLongWait_ = std::move(notice); }
+    // What close() calls when a file stays in the directory under a name of
+    // its own (name, in the file's directory) after a replacement: the old
+    // copy, which could not be removed, or a file another process renamed
+    // over the name that a later one displaced (see
+    // platform::ReplacementFile::commitOver); reason in a few words.
+    using LeftBehindNotice = std::function<void(const std::string& name, const std::string& reason)>;
+    void onLeftBehind(LeftBehindNotice notice) { onLeftBehind_ = std::move(notice); }
     // The format id (the first int) of the 8-byte header the open file
     // begins with; false when it holds fewer bytes or cannot be read.
     bool headerFormatId(std::uint32_t& formatId) const;
@@ -173,6 +180,7 @@ private:
     bool (*follows_)(const char*, std::size_t) = nullptr;
     std::chrono::milliseconds lockWait_;
     std::function<void()> onLongWait_;
+    LeftBehindNotice onLeftBehind_;
     std::string pending_;
     U_CountedPtr<R_WriterTables> tables_;
 };

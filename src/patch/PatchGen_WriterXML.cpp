@@ -1,6 +1,7 @@
 #include "patch/PatchGen_WriterXML.h"
 
 #include "patch/PatchHandler.h"
+#include "platform/Descriptor.h"
 #include "platform/DescriptorBuffer.h"
 #include "platform/ReplacementFile.h"
 
@@ -9,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +33,9 @@ public:
 
     // Writes what is buffered, gives the file the old one's rights (once
     // its bytes are written: a write takes set-id bits away), syncs and
-    // puts it in the target's place; on any failure the new file is
-    // removed and false returned.
+    // puts it in the target's place, only where the file checked still is
+    // (or, without one, where there is still none); on any failure the new
+    // file is removed and false returned.
     bool commit()
     {
         if (!buffer.flushAll()) {
@@ -41,8 +44,16 @@ public:
         }
         if (oldState_)
             file_->takeRightsFrom(old_, *oldState_);
-        return file_->commit(true);
+        if (!file_->sync()) {
+            file_->discard();
+            return false;
+        }
+        const platform::ReplacementFile::Swap swap =
+            oldState_ ? file_->commitOver(*oldState_, true) : file_->commitNew();
+        return swap == platform::ReplacementFile::Swap::Done;
     }
+
+    const platform::ReplacementFile& file() const { return *file_; }
 
     platform::DescriptorBuffer buffer;
     std::ostream stream;
@@ -73,20 +84,24 @@ bool PatchGen_WriterXML::open(const platform::FileAt& file)
         return false;
     // Only the entry itself is replaced, and only a regular file: nothing
     // is saved through a symbolic link, whatever it leads to, and a FIFO, a
-    // device or a directory at the name is no cache of ours.
+    // device or a directory at the name is no cache of ours. One look, by
+    // a descriptor that every right of the new file is then taken from,
+    // and the state the save replaces only where it still stands.
     struct stat st {};
-    const bool exists = replacement->entry(st);
-    if (exists && !S_ISREG(st.st_mode))
+    const int checked = replacement->openEntry(st);
+    if (checked < 0 && errno != ENOENT)
         return false;
-    if (!exists && errno != ENOENT)
+    const platform::Descriptor entry(checked);
+    const bool exists = checked >= 0;
+    if (exists && !S_ISREG(st.st_mode))
         return false;
     // Saved once a run: the leftovers of killed runs are looked for each time.
     replacement->removeStaleTemporaries(false);
     if (!replacement->create(0666))
         return false;
-    // Its attributes are read through a descriptor of its own; one that
-    // cannot be read gives none.
-    const int old = exists ? replacement->openEntry() : -1;
+    // Its attributes are read through that file opened for reading; one
+    // that cannot be read gives none.
+    const int old = exists ? platform::reopenRegularFile(checked, O_RDONLY) : -1;
     output_ = std::make_unique<Output>(std::move(replacement), old,
                                        exists ? std::optional<struct stat>(st) : std::nullopt);
     return true;
@@ -106,6 +121,8 @@ bool PatchGen_WriterXML::close()
     if (!output_)
         return false;
     const bool saved = output_->stream.good() && output_->commit();
+    leftBehind_ = output_->file().leftBehind();
+    leftBehindReason_ = output_->file().leftBehindReason();
     output_.reset();
     return saved;
 }

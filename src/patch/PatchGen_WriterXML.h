@@ -4,6 +4,7 @@
 #include "platform/RegularFile.h"
 
 #include <memory>
+#include <string>
 
 /// Saves a patch cache as "patch.xml". Everything goes to a new file beside
 /// the target, which replaces the target only once every byte is written and
@@ -11,9 +12,12 @@
 /// old file stays as it was. The new file has no name until it is complete,
 /// so a process killed while saving leaves nothing behind. Only a regular
 /// file is ever replaced, the name itself: nothing is saved through a
-/// symbolic link. The new file grants no more than the old one did: it keeps
-/// the old one's owner and group, ACL and extended attributes where it can,
-/// and its permission bits but the set-id, sticky and execute bits.
+/// symbolic link, and only the file checked when the save began, as it was
+/// then: a file or link put at the name meanwhile stays. The new file
+/// grants no more than the old one did, and takes every right from that
+/// one file checked: it keeps the old one's owner and group, ACL and
+/// extended attributes where it can, and its permission bits but the set-id,
+/// sticky and execute bits.
 class PatchGen_WriterXML : public PatchGen_WriterBase {
 public:
     PatchGen_WriterXML();
@@ -29,14 +33,22 @@ public:
     // The same for file, whose directory is the one written in.
     bool open(const platform::FileAt& file);
     // Puts the new file in the place of path; false when nothing was opened,
-    // when any write failed, or when the file could not be synced, closed or
-    // renamed (the new file is then removed).
+    // when any write failed, when the file could not be synced, closed or
+    // renamed, or when the name no longer holds the file checked at open,
+    // in the state checked (the new file is then removed).
     bool close() override;
     // Writes handler's cache into the new file; false when the file is not
     // open or a write failed.
     bool write(PatchHandler* handler) override;
+    // The name, in the target's directory, of a file the last close left
+    // beside the target (the old file, which could not be removed), and
+    // why; "" when none.
+    const std::string& leftBehind() const noexcept { return leftBehind_; }
+    const std::string& leftBehindReason() const noexcept { return leftBehindReason_; }
 
 private:
     class Output;
     std::unique_ptr<Output> output_;
+    std::string leftBehind_;
+    std::string leftBehindReason_;
 };

@@ -105,6 +105,12 @@ std::string entryPart(const std::string& path)
     return entry == "." || entry == ".." ? std::string() : entry;
 }
 
+std::string besideEntry(const std::string& path, const std::string& name)
+{
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
 std::string cleanPath(const std::string& path)
 {
     if (path.empty())

@@ -39,6 +39,9 @@ std::string directoryPart(const std::string& path);
 // The entry path names in its directory part: the bytes after its last "/";
 // "" when that is no entry ("", ".", "..", or path ends in "/").
 std::string entryPart(const std::string& path);
+// The path of name in the directory of path: path with the bytes after its
+// last "/" replaced by name (name alone when path has no "/").
+std::string besideEntry(const std::string& path, const std::string& name);
 
 // text cut at every separator byte, empty pieces kept ("" gives one).
 std::vector<std::string> splitBytes(const std::string& text, char separator);

@@ -1,5 +1,8 @@
 #include "platform/PathLookup.h"
 
+#include "platform/Descriptor.h"
+#include "platform/FileSystem.h"
+
 #include <cstring>
 #include <vector>
 
@@ -15,15 +18,6 @@ namespace {
 
 // As many links as the kernel follows in one lookup.
 constexpr int kMaxLinks = 40;
-
-// Closes fd and gives -1, with errno that of the failure before.
-int failWith(int fd, int error)
-{
-    if (fd >= 0)
-        ::close(fd);
-    errno = error;
-    return -1;
-}
 
 // The lookup of path from dir by the kernel alone, refused (ELOOP) at the
 // first symbolic link: one system call for a path without links, which
@@ -95,12 +89,12 @@ int walk(int start, const std::string& path, bool followLast, int& linksLeft)
         const bool last = path.find_first_not_of('/', end) == std::string::npos;
         int next = ::openat(current, component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)
-            return failWith(current, errno);
+            return closeFailed(current, errno);
         struct stat state;
         if (::fstat(next, &state) != 0) {
             const int error = errno;
             ::close(next);
-            return failWith(current, error);
+            return closeFailed(current, error);
         }
         // A name that ends in "/" names a directory: a link there is
         // followed even as the last component.
@@ -114,14 +108,14 @@ int walk(int start, const std::string& path, bool followLast, int& linksLeft)
             } else if (linkText(next, state, text)) {
                 target = walk(current, text, true, linksLeft);
                 if (target >= 0 && ::fstat(target, &reached) != 0)
-                    target = failWith(target, errno);
+                    target = closeFailed(target, errno);
                 if (target >= 0 && !mayFollowLink(state, reached))
-                    target = failWith(target, kRefusedLink);
+                    target = closeFailed(target, kRefusedLink);
             }
             const int error = errno;
             ::close(next);
             if (target < 0)
-                return failWith(current, error);
+                return closeFailed(current, error);
             next = target;
         }
         ::close(current);
@@ -134,8 +128,7 @@ int walk(int start, const std::string& path, bool followLast, int& linksLeft)
 
 bool mayFollowLink(const struct stat& link, const struct stat& target) noexcept
 {
-    static const uid_t self = ::geteuid();
-    return link.st_uid == self || link.st_uid == 0 || link.st_uid == target.st_uid;
+    return ownedByUserOrRoot(link) || link.st_uid == target.st_uid;
 }
 
 int openPathAt(const FileAt& file, bool followLast)

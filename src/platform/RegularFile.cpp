@@ -1,5 +1,6 @@
 #include "platform/RegularFile.h"
 
+#include "platform/Descriptor.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
 
@@ -18,14 +19,6 @@
 namespace platform {
 
 namespace {
-
-// Closes fd and gives -1, with errno that of the failure before.
-int closeFailed(int fd, int error)
-{
-    ::close(fd);
-    errno = error;
-    return -1;
-}
 
 // Tries a few times to open a name that another process keeps creating
 // and removing while it is opened with O_CREAT.

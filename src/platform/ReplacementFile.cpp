@@ -1,5 +1,6 @@
 #include "platform/ReplacementFile.h"
 
+#include "platform/Descriptor.h"
 #include "platform/FileProbes.h"
 #include "platform/LexicalPath.h"
 #include "platform/TempFile.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -20,6 +22,20 @@
 namespace platform {
 
 namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether now is the file checked, with the bytes it had then as far as its
+// size and modification time tell: a rename changes its ctime, which is
+// therefore not compared.
+bool stillAsChecked(const struct stat& now, const struct stat& checked)
+{
+    return sameFile(now, checked) && now.st_size == checked.st_size && now.st_mtim.tv_sec == checked.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == checked.st_mtim.tv_nsec;
+}
 
 // An unnamed file can be given a name only through /proc (or with a
 // capability most processes lack); without it a named file is the way.
@@ -199,13 +215,16 @@ bool ReplacementFile::entry(struct stat& info) const
     return ::fstatat(dir_, entryName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int ReplacementFile::openEntry() const
+int ReplacementFile::openEntry(struct stat& info) const
 {
     if (dir_ < 0) {
         errno = EBADF;
         return -1;
     }
-    return openRegularFile(FileAt{dir_, entryName_}, O_RDONLY | O_NOFOLLOW);
+    const int fd = ::openat(dir_, entryName_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &info) != 0)
+        return closeFailed(fd, errno);
+    return fd;
 }
 
 bool ReplacementFile::create(mode_t mode)
@@ -340,45 +359,137 @@ bool ReplacementFile::commit(bool sync)
     return done;
 }
 
-ReplacementFile::Swap ReplacementFile::commitOver(const struct stat& replaced)
+bool ReplacementFile::readyToRename(std::optional<BlockedSignals>& held, struct stat& mine)
 {
+    leftBehind_.clear();
     if (fd_ < 0) {
         errno = EBADF;
-        return Swap::Failed;
+        return false;
     }
-    std::optional<BlockedSignals> held;
+    // Only SIGKILL can end the process between the naming and the rename.
     if (!held_)
         held.emplace();
-    if (temp_.empty() && !name()) {
+    const bool named = !temp_.empty() || name();
+    if (named && ::fstat(fd_, &mine) == 0) {
+        const int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed == 0)
+            return true;
+    }
+    discard();
+    return false;
+}
+
+ReplacementFile::Swap ReplacementFile::commitOver(const struct stat& replaced, bool renameWhereNoSwap)
+{
+    std::optional<BlockedSignals> held;
+    struct stat mine;
+    if (!readyToRename(held, mine))
+        return Swap::Failed;
+    if (::renameat2(dir_, temp_.c_str(), dir_, entryName_.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno == EINVAL && renameWhereNoSwap)
+            return renameAfterCheck(replaced);
         discard();
         return Swap::Failed;
     }
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0 || ::renameat2(dir_, temp_.c_str(), dir_, entryName_.c_str(), RENAME_EXCHANGE) != 0) {
-        discard();
-        return Swap::Failed;
-    }
-    // temp_ names what the entry was until now.
+    // temp_ names what the entry was until now; bytes a writer added to it
+    // since the check would go with it.
     struct stat out;
-    if (::fstatat(dir_, temp_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && out.st_dev == replaced.st_dev &&
-        out.st_ino == replaced.st_ino) {
-        (void)::unlinkat(dir_, temp_.c_str(), 0);
+    if (::fstatat(dir_, temp_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && stillAsChecked(out, replaced)) {
+        removeOldCopy();
+        return Swap::Done;
+    }
+    return swapBack(mine, out);
+}
+
+void ReplacementFile::removeOldCopy()
+{
+    if (::unlinkat(dir_, temp_.c_str(), 0) != 0) {
+        leaveBehind(std::strerror(errno));
+        return;
+    }
+    temp_.clear();
+    held_.reset();
+}
+
+ReplacementFile::Swap ReplacementFile::swapBack(const struct stat& mine, const struct stat& out)
+{
+    // Each swap puts one file at the entry and expects the one it put there
+    // before at the temporary name; another file found there instead was
+    // renamed over the entry in between, is newer than any of ours, and
+    // takes the entry in the next swap. A few rounds at most: a process
+    // that renames without end keeps the last file found.
+    constexpr int kRounds = 4;
+    struct stat expected = mine;
+    struct stat put = out;
+    for (int round = 0;; ++round) {
+        if (::renameat2(dir_, temp_.c_str(), dir_, entryName_.c_str(), RENAME_EXCHANGE) != 0) {
+            const int error = errno;
+            leaveBehind(std::strerror(error));
+            errno = error;
+            return Swap::Failed;
+        }
+        struct stat found;
+        if (::fstatat(dir_, temp_.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+            leaveBehind(std::strerror(errno));
+            return Swap::NotThatFile;
+        }
+        if (sameFile(found, mine)) {
+            discard();
+            return Swap::NotThatFile;
+        }
+        if (sameFile(found, expected) || round + 1 == kRounds) {
+            leaveBehind("another file was renamed over its name meanwhile");
+            return Swap::NotThatFile;
+        }
+        expected = put;
+        put = found;
+    }
+}
+
+ReplacementFile::Swap ReplacementFile::renameAfterCheck(const struct stat& replaced)
+{
+    struct stat now;
+    if (::fstatat(dir_, entryName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !stillAsChecked(now, replaced)) {
+        discard();
+        return Swap::NotThatFile;
+    }
+    if (::renameat(dir_, temp_.c_str(), dir_, entryName_.c_str()) != 0) {
+        discard();
+        return Swap::Failed;
+    }
+    temp_.clear();
+    held_.reset();
+    return Swap::Done;
+}
+
+ReplacementFile::Swap ReplacementFile::commitNew()
+{
+    std::optional<BlockedSignals> held;
+    struct stat mine;
+    if (!readyToRename(held, mine))
+        return Swap::Failed;
+    if (::renameat2(dir_, temp_.c_str(), dir_, entryName_.c_str(), RENAME_NOREPLACE) == 0) {
         temp_.clear();
         held_.reset();
         return Swap::Done;
     }
-    // Someone else's file took the name since it was checked: it gets it
-    // back, and the new file goes.
-    if (::renameat2(dir_, temp_.c_str(), dir_, entryName_.c_str(), RENAME_EXCHANGE) != 0) {
-        const int error = errno;
-        temp_.clear();  // the name holds that file now, not ours
-        held_.reset();
-        errno = error;
-        return Swap::Failed;
-    }
+    // A file system without that rename: a second name made only where
+    // none is, then the temporary one taken away.
+    bool done = false;
+    if (errno == EINVAL)
+        done = ::linkat(dir_, temp_.c_str(), dir_, entryName_.c_str(), 0) == 0;
+    const bool taken = !done && errno == EEXIST;
     discard();
-    return Swap::NotThatFile;
+    return done ? Swap::Done : taken ? Swap::NotThatFile : Swap::Failed;
+}
+
+void ReplacementFile::leaveBehind(const std::string& reason)
+{
+    leftBehind_ = temp_;
+    leftBehindReason_ = reason;
+    temp_.clear();
+    held_.reset();
 }
 
 void ReplacementFile::discard() noexcept

@@ -48,10 +48,11 @@ public:
     // The entry as it is now, a symbolic link not followed; false (errno
     // set, ENOENT when there is none).
     bool entry(struct stat& info) const;
-    // A read-only descriptor of the entry, which the caller closes, when it
-    // is a regular file (never through a link, never blocking); -1 (errno
-    // set) otherwise.
-    int openEntry() const;
+    // A descriptor of the entry itself (O_PATH: a link is the link's, and
+    // nothing is opened), which the caller closes, and its state in info:
+    // one look at the file that everything taken from it then comes from.
+    // -1 (errno set, ENOENT when there is none) when it cannot be had.
+    int openEntry(struct stat& info) const;
 
     // Creates the new file, open for reading and writing, in the directory,
     // with mode (less the umask). False (errno set) when no file can be made
@@ -87,18 +88,34 @@ public:
     // (errno set) when a step failed: the new file is then removed and the
     // entry untouched.
     bool commit(bool sync);
-    // What came of commitOver.
+    // What came of commitOver and commitNew.
     enum class Swap { Done, NotThatFile, Failed };
     // Names the new file and swaps it with the entry in one step
     // (RENAME_EXCHANGE), then removes what was swapped out, only where that
-    // is the file whose state is replaced (same device and inode): a file
-    // renamed over the entry after it was checked is never replaced. Where
-    // it is another, the two are swapped back and NotThatFile is given.
-    // Failed (errno set; EINVAL where the file system swaps no names) when
-    // a step failed. Either way but Done the new file is removed and the
-    // entry is as it was, but where even the swap back failed: the entry
-    // then holds the new file, and the other one keeps the temporary name.
-    Swap commitOver(const struct stat& replaced);
+    // is the file whose state is replaced, with the same size and
+    // modification time: a file renamed over the entry after it was
+    // checked, or bytes added to it since, are never replaced. Otherwise
+    // the two are swapped back and NotThatFile is given; and should another
+    // process have renamed a file over the entry between the two swaps,
+    // that file, the last renamed there, ends at the entry, and the one the
+    // swap back put there keeps the temporary name (see leftBehind()):
+    // nothing but the new file is removed. Failed (errno set; EINVAL where
+    // the file system swaps no names) when a step failed. Either way but
+    // Done the new file is removed and the entry is as it was, but where
+    // even the swap back failed: the entry then holds the new file, and the
+    // other one keeps the temporary name. Where the file system swaps no
+    // names and renameWhereNoSwap is set, the entry is looked at once more
+    // and the new file renamed over it only where it is still that file in
+    // that state (a file renamed in between the two steps is lost then).
+    Swap commitOver(const struct stat& replaced, bool renameWhereNoSwap = false);
+    // Names the new file and gives it the entry's name only where there is
+    // still no entry: NotThatFile, the new file removed, where something
+    // has been put there since. Failed (errno set) as commitOver.
+    Swap commitNew();
+    // The name in the directory of a file a commit could not remove, or had
+    // to leave under the temporary name, and why; "" when none.
+    const std::string& leftBehind() const noexcept { return leftBehind_; }
+    const std::string& leftBehindReason() const noexcept { return leftBehindReason_; }
     // Removes the new file; nothing when there is none. errno is kept.
     void discard() noexcept;
 
@@ -107,6 +124,21 @@ private:
     bool name();
     // Lets go of the directory, closing it when it was opened here.
     void closeDirectory() noexcept;
+    // Holds the signals back (in held, unless they are already), names the
+    // new file when it has no name yet and closes it; mine: its identity.
+    // False (errno set, the new file removed) when a step fails.
+    bool readyToRename(std::optional<BlockedSignals>& held, struct stat& mine);
+    // Removes the old copy, swapped out to the temporary name; one that
+    // cannot be is left behind, told.
+    void removeOldCopy();
+    // After the new file was swapped in over another than the file
+    // checked (out), puts that one back; see commitOver.
+    Swap swapBack(const struct stat& mine, const struct stat& out);
+    // commitOver's way on a file system that swaps no names.
+    Swap renameAfterCheck(const struct stat& replaced);
+    // Lets go of the temporary name, which now holds another file than the
+    // new one: it stays, with why in leftBehind().
+    void leaveBehind(const std::string& reason);
 
     int dir_ = -1;
     bool ownsDir_ = false;
@@ -114,6 +146,8 @@ private:
     std::string temp_;  // the new file's name; empty while it has none
     int fd_ = -1;
     std::optional<BlockedSignals> held_;  // while a name of ours exists
+    std::string leftBehind_;
+    std::string leftBehindReason_;
 };
 
 } // namespace platform

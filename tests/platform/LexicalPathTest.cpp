@@ -80,6 +80,17 @@ TEST(LexicalPath, EntryPart)
         EXPECT_EQ(platform::entryPart(path), entry) << path;
 }
 
+// A file a replacement leaves beside the one it replaced is named in the
+// same directory, however that directory is spelt.
+TEST(LexicalPath, BesideEntry)
+{
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"/a/b.c.err", "/a/.t"}, {"b.c.err", ".t"}, {"/b.c.err", "/.t"}, {"a/caf\xE9/b", "a/caf\xE9/.t"},
+    };
+    for (const auto& [path, beside] : rows)
+        EXPECT_EQ(platform::besideEntry(path, ".t"), beside) << path;
+}
+
 TEST(LexicalPath, WorksOverBytes)
 {
     struct Row {

@@ -15,11 +15,13 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -124,14 +126,86 @@ TEST(ReplacementFile, NothingIsSeenBeforeCommitAndNothingStaysAfterDiscard)
     EXPECT_EQ((std::vector<std::string>{"busy", "target"}), directoryEntries(dir.path()));
 }
 
-// The new file takes the name only from the file that was checked: one
-// renamed in at the name meanwhile (an analyser's fresh result) keeps it,
-// and the new file goes. Either way no temporary name is left.
+namespace {
+
+// What renameat2 and unlinkat of this test program call first, while set,
+// with the call's name: the tests make another process's rename or append
+// happen exactly between two steps of a replacement. A result other than 0
+// is the errno the call then fails with, without being made.
+std::function<int(const std::string& call)>& callHook()
+{
+    static std::function<int(const std::string&)> hook;
+    return hook;
+}
+
+// Runs the hook, if any, for call; 0 or the errno to fail with.
+int runHook(const char* call)
+{
+    if (!callHook())
+        return 0;
+    const std::function<int(const std::string&)> hook = std::move(callHook());
+    const int error = hook(call);
+    callHook() = hook;
+    return error;
+}
+
+} // namespace
+
+extern "C" int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath, unsigned int flags)
+{
+    using Rename = int (*)(int, const char*, int, const char*, unsigned int);
+    static const Rename next = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "renameat2"));
+    if (const int error = runHook("renameat2")) {
+        errno = error;
+        return -1;
+    }
+    return next(oldDir, oldPath, newDir, newPath, flags);
+}
+
+extern "C" int unlinkat(int dir, const char* path, int flags)
+{
+    using Unlink = int (*)(int, const char*, int);
+    static const Unlink next = reinterpret_cast<Unlink>(::dlsym(RTLD_NEXT, "unlinkat"));
+    if (const int error = runHook("unlinkat")) {
+        errno = error;
+        return -1;
+    }
+    return next(dir, path, flags);
+}
+
+// The new file takes the name only from the file that was checked, still in
+// the state checked: a file renamed in at the name meanwhile (an analyser's
+// fresh result) keeps it, bytes appended meanwhile by a writer that takes
+// no lock stay, and of two fresh results the later one ends at the name.
+// Nothing but the new file is ever removed: a file that only the swap back
+// displaced stays, under the temporary name, and is told of; so is an old
+// copy that cannot be removed.
 TEST(ReplacementFile, SwapsInOnlyOverTheFileThatWasChecked)
 {
-    TempDir dir;
-    for (const bool renamedIn : {false, true}) {
-        SCOPED_TRACE(renamedIn ? "another file renamed in" : "the file checked");
+    using Swap = platform::ReplacementFile::Swap;
+    // At the first renameat2 (the swap in) and the second (the swap back).
+    enum Before { Nothing, RenameFirst, Append, RenameSecond, FailUnlink };
+    struct Row {
+        const char* what;
+        std::vector<Before> events;
+        Swap swap;
+        std::string atName;
+        std::vector<std::string> leftBehind;  // the other files' bytes
+        std::string reason;                   // why one is left behind
+    };
+    const Row rows[] = {
+        {"the file checked", {Nothing}, Swap::Done, "old and new", {}, ""},
+        {"another file renamed in before the swap", {RenameFirst}, Swap::NotThatFile, "first fresh", {}, ""},
+        {"bytes appended before the swap", {Append}, Swap::NotThatFile, "old appended", {}, ""},
+        {"a second file renamed in before the swap back", {RenameFirst, RenameSecond}, Swap::NotThatFile,
+         "second fresh", {"first fresh"}, "another file was renamed over its name meanwhile"},
+        {"an append, then a file renamed in before the swap back", {Append, RenameSecond}, Swap::NotThatFile,
+         "second fresh", {"old appended"}, "another file was renamed over its name meanwhile"},
+        {"the old copy cannot be removed", {FailUnlink}, Swap::Done, "old and new", {"old"}, "Input/output error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
         const std::string target = dir.write("target", "old");
         struct stat checked {};
         ASSERT_EQ(0, ::lstat(target.c_str(), &checked));
@@ -139,15 +213,35 @@ TEST(ReplacementFile, SwapsInOnlyOverTheFileThatWasChecked)
         ASSERT_TRUE(file.open(target));
         ASSERT_TRUE(file.create(0600));
         ASSERT_TRUE(writeText(file.fd(), "old and new"));
-        if (renamedIn) {
-            const std::string fresh = dir.write("fresh", "fresh");
-            ASSERT_EQ(0, std::rename(fresh.c_str(), target.c_str()));
+        std::size_t renames = 0;
+        callHook() = [&](const std::string& call) {
+            if (call == "unlinkat")
+                return std::find(row.events.begin(), row.events.end(), FailUnlink) != row.events.end() ? EIO : 0;
+            const Before event = renames < row.events.size() ? row.events[renames] : Nothing;
+            ++renames;
+            if (event == RenameFirst || event == RenameSecond) {
+                const std::string fresh = dir.write("fresh", event == RenameFirst ? "first fresh" : "second fresh");
+                EXPECT_EQ(0, std::rename(fresh.c_str(), target.c_str()));
+            } else if (event == Append) {
+                std::ofstream(target, std::ios::app) << " appended";
+            }
+            return 0;
+        };
+        const Swap swap = file.commitOver(checked);
+        callHook() = nullptr;
+        EXPECT_EQ(row.swap, swap);
+        EXPECT_EQ(row.atName, dir.read("target"));
+        std::vector<std::string> others;
+        for (const std::string& name : directoryEntries(dir.path())) {
+            if (name != "target")
+                others.push_back(dir.read(name));
         }
-        const platform::ReplacementFile::Swap swap = file.commitOver(checked);
-        EXPECT_EQ(renamedIn ? platform::ReplacementFile::Swap::NotThatFile : platform::ReplacementFile::Swap::Done,
-                  swap);
-        EXPECT_EQ(renamedIn ? "fresh" : "old and new", dir.read("target"));
-        EXPECT_EQ((std::vector<std::string>{"target"}), directoryEntries(dir.path()));
+        EXPECT_EQ(row.leftBehind, others);
+        EXPECT_EQ(row.reason, file.leftBehindReason());
+        if (!row.leftBehind.empty())
+            EXPECT_EQ(row.leftBehind.front(), dir.read(file.leftBehind()));
+        else
+            EXPECT_EQ("", file.leftBehind());
     }
 }
 

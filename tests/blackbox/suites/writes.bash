@@ -10,15 +10,17 @@
 . "$HERE/suites/sections.bash" || exit 2
 
 # setup_large <n>: setup_replace with n suppressions of a.c, so that its
-# section spans several pages.
+# section (EXP) spans several pages.
 setup_large() {
+    local i
     setup_replace
     {
         reg 1 T '$ROOTPATH/src/a.c'
-        local i
         for ((i = 1; i <= $1; i++)); do sup 1 0 2 "$i" 77; done
     } | make_sup "$SUP.new"
     mv "$SUP.new" "$SUP"
+    exp_section
+    for ((i = 1; i <= $1; i++)); do exp_sup "$T/cur/src/a.c" 2 "$i" 77; done
 }
 
 # run_logged <command prefix>...: run_a through the prefix with a log in
@@ -48,25 +50,54 @@ syscall_number() {
     x86_64:fsync) echo 74 ;;
     x86_64:copy_file_range) echo 326 ;;
     x86_64:linkat) echo 265 ;;
+    x86_64:renameat2) echo 316 ;;
     esac
 }
 
-# run_held_at <call>...: run_logged in the background (its pid in $spid),
-# the first of each of these system calls held for two seconds; returns once
-# the run is in one of them (its number in /proc), or has ended, or after a
-# minute.
+# can_hold_at <call>: strace runs here and the call's number is known.
+can_hold_at() {
+    can_strace && [ -n "$(syscall_number "$1")" ]
+}
+
+# run_held_at <call>[:<n>]...: run_logged in the background (its pid in
+# $spid), the first (or the first n) of each of these system calls held for
+# two seconds each; returns once the run is in one of them (its number in
+# /proc), or has ended, or after a minute.
 run_held_at() {
-    local call injects=()
-    HELD_CALLS=("$@")
+    local call name names=() injects=()
+    HELD_CALLS=()
     for call in "$@"; do
-        injects+=(-e "inject=$call:delay_enter=2000000:when=1")
+        name=${call%%:*}
+        names+=("$name")
+        HELD_CALLS+=("$name")
+        [ "$name" = "$call" ] && call=$name:1
+        injects+=(-e "inject=$name:delay_enter=2000000:when=1..${call#*:}")
     done
-    traced -e "trace=$(IFS=,; echo "$*")" "${injects[@]}" -- \
+    traced -e "trace=$(IFS=,; echo "${names[*]}")" "${injects[@]}" -- \
         sh -c 'echo $$ >"$0"; exec "$@"' "$T/pid" \
         "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
         "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr" &
     spid=$!
     wait_until 60 at_held_call
+}
+
+# swapped_out_holds <hex>: a temporary name of vantrel's in $T/out
+# (SWAPPED_OUT) holds these bytes, and the run is held at a system call
+# again (or has ended).
+swapped_out_holds() {
+    local name
+    for name in $(cd "$T/out" && ls -A); do
+        case $name in
+        .vantrel-*.tmp)
+            if [ "$(file_hex "$T/out/$name")" = "$1" ]; then
+                SWAPPED_OUT=$name
+                at_held_call
+                return
+            fi
+            ;;
+        esac
+    done
+    return 1
 }
 
 at_held_call() {
@@ -196,7 +227,7 @@ exec diff \"\$@\""
     expect_contains "$T/moved/patch.xml" "<PATCHFILE sname="
 
     TEST "a file cut by a writer that takes no lock while its new file is written: left as it is, exit 18"
-    if ! can_strace || [ -z "$(syscall_number fsync)" ]; then
+    if ! can_hold_at fsync; then
         skip "needs strace and the system call numbers of this machine"
     else
         setup_large 400
@@ -216,7 +247,7 @@ exec diff \"\$@\""
     fi
 
     TEST "a fresh analysis renamed over the message file just before its new file takes its place: the analysis stays, exit 18"
-    if ! can_strace || [ -z "$(syscall_number linkat)" ]; then
+    if ! can_hold_at linkat; then
         skip "needs strace and the system call numbers of this machine"
     else
         setup_large 400
@@ -238,8 +269,97 @@ exec diff \"\$@\""
         expect_entries "$T/out" a.c.err
     fi
 
-    local change what reason
+    TEST "two fresh analyses renamed over the message file, before its new file is swapped in and before the swap back: the later one stays, the earlier one beside it, exit 18"
+    if ! can_hold_at renameat2; then
+        skip "needs strace and the system call numbers of this machine"
+    else
+        setup_large 400
+        local first second
+        err_new "$T/first.err"
+        err_diag "$T/first.err" "$T/cur/src/a.c" 3 1 1
+        first=$(file_hex "$T/first.err")
+        err_new "$T/second.err"
+        err_diag "$T/second.err" "$T/cur/src/a.c" 3 1 2
+        second=$(file_hex "$T/second.err")
+        # The swap (the first renameat2) and the swap back (the second)
+        # each wait two seconds: the first analysis is renamed into place
+        # before the swap, the second once the swap has put the first one
+        # under the temporary name.
+        run_held_at renameat2:2
+        mv "$T/first.err" "$T/out/a.c.err"
+        wait_until 60 swapped_out_holds "$first" || test_failed "the first analysis never left the name"
+        mv "$T/second.err" "$T/out/a.c.err"
+        wait "$spid"
+        rc=$?
+        expect_rc 18
+        expect_unchanged "$T/out/a.c.err" "$second"
+        swapped_out_holds "$first" || test_failed "the first analysis is gone: $(ls -A "$T/out")"
+        expect_unchanged "$T/out/$SWAPPED_OUT" "$first"
+        expect_log_has "$T/log.txt" "Warning : old copy left behind as $T/out/$SWAPPED_OUT"
+        expect_log_has "$T/log.txt" "Reason : another file was renamed over its name meanwhile"
+    fi
+
+    # Bytes that a writer which takes no lock adds after the last look
+    # under the lock and before the new file takes the name: the file goes
+    # back with them, and the run tries again on it.
+    local row what added outcome
     local rows=(
+        "a stray byte|ff|stray"
+        "a whole section of another run|section|both"
+    )
+    for row in "${rows[@]}"; do
+        IFS='|' read -r what added outcome <<<"$row"
+        TEST "$what added without the lock just before the new message file takes its place: kept"
+        if ! can_hold_at renameat2; then
+            skip "needs strace and the system call numbers of this machine"
+            continue
+        fi
+        setup_large 400
+        if [ "$added" = section ]; then
+            # Another run's section, of one suppression.
+            local own=$EXP
+            exp_section
+            exp_sup "$T/cur/src/a.c" 2 1 77
+            added=$EXP
+            EXP=$own
+        fi
+        # The swap of the new file with the old one (the first renameat2)
+        # waits two seconds: that is when the other writer appends.
+        run_held_at renameat2
+        append_hex "$T/out/a.c.err" "$added"
+        wait "$spid"
+        rc=$?
+        A_ERR+=$added
+        if [ "$outcome" = stray ]; then
+            expect_not_appended "bytes that are no whole sections follow those it was read with"
+        else
+            expect_rc 0
+            expect_appended "$T/out/a.c.err" "$A_ERR"
+        fi
+    done
+
+    TEST "the old copy of a replaced message file that cannot be removed: left, named in the log with the reason"
+    if ! can_strace; then
+        skip "strace cannot trace here"
+    else
+        setup_large 400
+        # The first removal of the run is the old copy's.
+        traced -e trace=unlinkat -e inject=unlinkat:error=EIO:when=1 -- \
+            "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
+            "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr"
+        rc=$?
+        expect_rc 0
+        expect_appended "$T/out/a.c.err" "$A_ERR"
+        local left
+        left=$(cd "$T/out" && ls -A | grep -E '^\.vantrel-[0-9]{10}-[0-9]{2}\.tmp$')
+        [ -n "$left" ] || test_failed "no old copy left: $(ls -A "$T/out")"
+        expect_unchanged "$T/out/$left" "$A_ERR"
+        expect_log_has "$T/log.txt" "Warning : old copy left behind as $T/out/$left"
+        expect_log_has "$T/log.txt" "Reason : Input/output error"
+    fi
+
+    local change what reason
+    rows=(
         "size limit|the section would pass the file-size limit"
         "full disk|no room for the section"
     )
