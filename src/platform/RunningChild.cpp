@@ -136,6 +136,11 @@ bool becomeSubreaper() noexcept
 
 void endChildren() noexcept
 {
+    // Most commands leave nothing behind: where the process has no child at
+    // all, living or ended, one call says so and there is nothing to list.
+    siginfo_t info;
+    if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD)
+        return;
     // Each child ended hands its own children to this process: the passes
     // go on until one finds none.
     while (endChildrenOnce() > 0) {
