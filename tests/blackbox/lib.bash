@@ -41,6 +41,7 @@ TEST() {
     T="$SUITE_ROOT/$TEST_NUMBER"
     mkdir -p "$T"/{bin,out,tmp,home,work,tools,cur/src,base/src}
     : >"$T/bin/zxc.cfg"
+    AS=()
     reset_environment
     cd "$T/work" || test_failed "cannot enter $T/work"
     printf '  %s\n' "$CURRENT_TEST"
@@ -57,10 +58,22 @@ reset_environment() {
     export ZXCBIN="$T/bin" ZXCOUTPATH="$T/out" ZXCTEMPFILES="$T/tmp" HOME="$T/home" LC_ALL=C.UTF-8
 }
 
-# run_vantrel <args...>: runs "vantrel ZXC <args>"; stdout and stderr land in
-# $T/stdout and $T/stderr, the exit code in $rc.
+# as_nobody: sets AS, the command prefix that runs as user 65534, after
+# opening the test's directories to that user; for a user who is not root
+# (who has no rights over other users' files to shed) AS stays empty.
+as_nobody() {
+    AS=()
+    [ "$(id -u)" = 0 ] || return 0
+    chmod 755 "$ROOT" "$SUITE_ROOT" "$T"
+    chmod 777 "$T/tmp"
+    AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+}
+
+# run_vantrel <args...>: runs "vantrel ZXC <args>" through the prefix AS
+# (empty unless the test set it); stdout and stderr land in $T/stdout and
+# $T/stderr, the exit code in $rc.
 run_vantrel() {
-    "$VANTREL" ZXC "$@" >"$T/stdout" 2>"$T/stderr"
+    "${AS[@]}" "$VANTREL" ZXC "$@" >"$T/stdout" 2>"$T/stderr"
     rc=$?
 }
 
