@@ -22,6 +22,13 @@
 
 namespace {
 
+// SQLite's own message in error, or Qt's where SQLite said nothing (no
+// driver, say).
+QString refusalText(const QSqlError& error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
 // The key as text: the query every answer must equal.
 const char kRegistrationQuery[] = "SELECT CAST(RF_FileReg.FR_Ident AS BLOB), RF_FileReg.FR_Primary FROM RF_FileReg "
                                   "WHERE UPPER(RF_FileReg.FR_Name) = ?;";
@@ -185,6 +192,7 @@ bool BaselineDatabase::open(const platform::FileAt& file)
 {
     closeAll();
     openErrno_ = 0;
+    sqliteRefusal_.clear();
     // SQLite would open a directory or a device, wait on a FIFO, and follow
     // any link; it is given the file checked here, by its own name.
     checked_ = platform::openRegularFile(file, O_RDONLY);
@@ -200,6 +208,7 @@ bool BaselineDatabase::open(const platform::FileAt& file)
     db_.setDatabaseName(uri(path));
     db_.setConnectOptions(QLatin1String(kConnectOptions));
     if (!db_.open(QString(), QStringLiteral("quenz"))) {
+        sqliteRefusal_ = refusalText(db_.lastError());
         closeAll();
         return false;
     }
@@ -207,7 +216,12 @@ bool BaselineDatabase::open(const platform::FileAt& file)
     // file is answered from one state of the database. SQLite holds its read
     // lock (or its WAL snapshot) until the transaction ends, so a writer
     // waits for the run rather than change the rows between two files.
-    if (!db_.transaction() || !prepare()) {
+    if (!db_.transaction()) {
+        sqliteRefusal_ = refusalText(db_.lastError());
+        closeAll();
+        return false;
+    }
+    if (!prepare()) {
         closeAll();
         return false;
     }
@@ -218,6 +232,13 @@ bool BaselineDatabase::open(const platform::FileAt& file)
         return false;
     }
     return true;
+}
+
+std::string BaselineDatabase::openFailure() const
+{
+    if (openErrno_ != 0)
+        return platform::openFailureText(openErrno_);
+    return sqliteRefusal_.toLocal8Bit().toStdString();
 }
 
 bool BaselineDatabase::openedOnlyWhatWasChecked(const std::vector<int>& before, const std::string& path) const
@@ -259,8 +280,10 @@ bool BaselineDatabase::prepare()
     // A file that is no database fails here already; an empty file is an
     // empty database and fails at the queries.
     QSqlQuery pragma(db_);
-    if (!pragma.exec(QStringLiteral("PRAGMA encoding;")) || !pragma.next())
+    if (!pragma.exec(QStringLiteral("PRAGMA encoding;")) || !pragma.next()) {
+        sqliteRefusal_ = refusalText(pragma.lastError());
         return false;
+    }
     const QString encoding = pragma.value(0).toString();
     pragma.finish();
     encoding_ = encoding == QLatin1String("UTF-16le")   ? Encoding::Utf16le
@@ -277,8 +300,10 @@ bool BaselineDatabase::prepare()
         // Rows are read once, in order: a query that could go back would
         // keep every row in memory.
         query->setForwardOnly(true);
-        if (!query->prepare(QLatin1String(sql)))
+        if (!query->prepare(QLatin1String(sql))) {
+            sqliteRefusal_ = refusalText(query->lastError());
             return false;
+        }
     }
 
     const QString registrations = QStringLiteral("RF_FileReg");

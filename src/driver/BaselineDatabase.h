@@ -92,6 +92,9 @@ public:
     // file cannot be opened, is no regular file, a link refused); 0 when
     // SQLite refused it or none failed.
     int openErrno() const noexcept { return openErrno_; }
+    // Why the last open() failed, for the log: openErrno()'s text, or
+    // SQLite's message where SQLite refused the file; "" when none failed.
+    std::string openFailure() const;
 
     // The registrations whose UPPER(FR_Name) holds the bytes of key with
     // a-z upper-cased (key: the name's UTF-8 bytes, valid or not), in the
@@ -173,6 +176,7 @@ private:
     // it open; -1 before.
     int checked_ = -1;
     int openErrno_ = 0;
+    QString sqliteRefusal_;  // SQLite's message when it refused the last open()
     QSqlQuery registrationQuery_;     // the key bound as text
     QSqlQuery registrationRawQuery_;  // the key's bytes bound, made text
     QSqlQuery suppressionQuery_;

@@ -23,8 +23,10 @@ struct DiffResult {
     };
     Status status = Status::FailedToStart;
     int exitCode = 0;
-    // Why it could not be started, where the system said (FailedToStart):
-    // EMFILE when no descriptor was left for its pipes; 0 otherwise.
+    // Why it could not be started (FailedToStart): the errno of making its
+    // pipes or of starting the program (EMFILE when no descriptor was left,
+    // ENOENT for a program not found); ENOENT too for a command that names
+    // no program, EINVAL for an argument holding a NUL byte.
     int startError = 0;
     // The change-command lines of its output, trimmed, in output order;
     // empty unless it ended with Output.

@@ -275,8 +275,7 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
         if (outOfDescriptors(db.openErrno()))
             runOutOfDescriptors(dbFile_, db.openErrno());
         log("unable to open for read", dbFile_);
-        if (db.openErrno() == platform::kRefusedLink)
-            log("Reason : " + platform::openFailureText(db.openErrno()));
+        log("Reason : " + db.openFailure());
         return false;
     }
     return true;
@@ -680,6 +679,8 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
         }
         if (report.detail == Detail::ErrorOutputAfter)
             log("stderr : ", errorOutput);
+        if (report.status == Status::FailedToStart)
+            log("Reason : " + platform::openFailureText(result.startError));
     }
 }
 

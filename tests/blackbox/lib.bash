@@ -157,6 +157,14 @@ expect_log_has() {
     grep -qxF -- "@ $2" "$T/log.masked" || test_failed "log $1 lacks the line: $2"
 }
 
+# expect_log_pair <file> <line> <next line>: the masked log holds the whole
+# line with the other right after it (a failure and its reason).
+expect_log_pair() {
+    log_of "$1" >"$T/log.masked"
+    grep -xF -A1 -- "@ $2" "$T/log.masked" >"$T/log.pair" || test_failed "log $1 lacks the line: $2"
+    grep -qxF -- "@ $3" "$T/log.pair" || test_failed "log $1 lacks, right after \"$2\", the line: $3"
+}
+
 # ---------------------------------------------------------------- inode flags
 
 # set_inode_flags <flags> <file>: chattr <flags> (such as +a) on the file,
