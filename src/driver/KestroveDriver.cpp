@@ -573,12 +573,11 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     // meanwhile. (Without a digest the entry is never replayed.)
     if (inRange && (hash.empty() || FileDigest::isStillTheFile(name, digest)))
         patchCache_.addPatches(name, result.changeLines);
-    else if (inRange)
+    else
         patchCache_.removeFile(name);
     log("stderr : ", result.errorOutput.toStdString());
     if (!inRange) {
         log("ERROR : tandor output out of range", badLine);
-        patchCache_.removeFile(name);
         return U_RefPtr<FilePatch>();
     }
     return mapping;
