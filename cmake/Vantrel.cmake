@@ -24,8 +24,8 @@ function(vantrel_test folder)
     target_link_libraries(test_${folder} PRIVATE vantrel_${dep})
   endforeach()
   # The longest test takes under 20 s on a quiet machine in the sanitizer
-  # build.
+  # build; the limit holds with every core busy with other work too.
   gtest_discover_tests(test_${folder}
-    PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8" TIMEOUT 120
+    PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8" TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,9 +1,10 @@
 // The "patch.xml" reader over any file. Besides never failing, what it loads
 // must survive being saved: saving the loaded cache and loading the saved
 // text again gives back exactly the entries that were saved, so a damaged
-// cache file can never grow into a wrong one. A file that declares an entity
-// or a notation loads nothing at all, and loading never costs memory beyond a
-// small multiple of the file's size.
+// cache file can never grow into a wrong one. No declaration of an entity or
+// a notation ever reaches the XML parser (such a file loads nothing at all),
+// what loads is what the parser reads before its first error, and loading
+// never costs memory beyond a small multiple of the file's size.
 
 #include "patch/PatchGen_ReaderXML.h"
 #include "patch/PatchHandler.h"
@@ -12,10 +13,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QXmlStreamReader>
 
 #include <cstdint>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -34,26 +39,59 @@ PatchHandler load(const std::string& path, bool* usable = nullptr)
     return handler;
 }
 
-// Whether the text the reader parses declares an entity or a notation: the
-// declaration stands in a document type, before the "]" that ends its
-// internal subset (or the text); a document type that ends with ">" before
-// any "[" has no subset.
-bool declaresEntityOrNotation(const QString& text)
+// What the XML parser itself reads of a document up to its first error, as
+// the reader hands it over (namespaces not processed).
+struct ParsedDocument {
+    // A document type holding an entity or notation declaration was read;
+    // reading stops there, before anything could expand.
+    bool declares = false;
+    // The names of the FILE elements whose end tag was read.
+    std::set<std::string> completeFiles;
+    // The stamp of the last PATCHFILE start tag read outside another one
+    // (the reader passes over what a PATCHFILE holds besides its FILEs).
+    std::string sname;
+    std::string sdate;
+};
+
+ParsedDocument parse(const QString& text)
 {
-    for (int at = text.indexOf(QLatin1String("<!DOCTYPE")); at >= 0;
-         at = text.indexOf(QLatin1String("<!DOCTYPE"), at + 1)) {
-        const int subset = text.indexOf(QLatin1Char('['), at);
-        const int close = text.indexOf(QLatin1Char('>'), at);
-        int end = close >= 0 && (subset < 0 || close < subset) ? close : text.indexOf(QLatin1Char(']'), at);
-        if (end < 0)
-            end = text.size();
-        for (const char* declaration : {"<!ENTITY", "<!NOTATION"}) {
-            const int found = text.indexOf(QLatin1String(declaration), at);
-            if (found >= 0 && found < end)
-                return true;
+    ParsedDocument parsed;
+    QXmlStreamReader xml;
+    xml.setNamespaceProcessing(false);
+    xml.addData(text);
+    std::vector<std::pair<QString, std::string>> open;  // element name, FILE's name
+    int patchFilesOpen = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (!xml.entityDeclarations().isEmpty() || !xml.notationDeclarations().isEmpty()) {
+                parsed.declares = true;
+                return parsed;
+            }
+            break;
+        case QXmlStreamReader::StartElement: {
+            const QXmlStreamAttributes attrs = xml.attributes();
+            if (xml.name() == QLatin1String("PATCHFILE") && patchFilesOpen++ == 0) {
+                parsed.sname = patchXmlValueToLocal(attrs.value(QLatin1String("sname")));
+                parsed.sdate = patchXmlValueToLocal(attrs.value(QLatin1String("sdate")));
+            }
+            open.emplace_back(xml.name().toString(), patchXmlValueToLocal(attrs.value(QLatin1String("name"))));
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (open.empty())
+                break;
+            if (open.back().first == QLatin1String("FILE"))
+                parsed.completeFiles.insert(open.back().second);
+            if (open.back().first == QLatin1String("PATCHFILE"))
+                --patchFilesOpen;
+            open.pop_back();
+            break;
+        default:
+            break;
         }
     }
-    return false;
+    return parsed;
 }
 
 // The process's peak memory so far, in KiB.
@@ -93,10 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PatchHandler loaded = load(path, &usable);
     FUZZ_CHECK(peakMemory() - peakBefore <= 64 * 1024 + 64 * static_cast<long>(size / 1024 + 1));
 
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    if (declaresEntityOrNotation(patchXmlDocument(bytes))) {
-        FUZZ_CHECK(!usable);
+    // No declaration of an entity or a notation ever reaches the parser, and
+    // what loads is what the parser read before its first error.
+    const ParsedDocument parsed =
+        parse(patchXmlDocument(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size))));
+    if (parsed.declares || !usable) {
         FUZZ_CHECK(loaded.files().empty() && loaded.sname().empty() && loaded.sdate().empty());
+    } else {
+        FUZZ_CHECK(loaded.sname() == parsed.sname && loaded.sdate() == parsed.sdate);
+        for (const auto& file : loaded.files())
+            FUZZ_CHECK(parsed.completeFiles.count(file.first) == 1);
     }
 
     const std::string saved = save(loaded);

@@ -65,4 +65,13 @@ const char* C_InvalidViaException::what() const noexcept
     return classText<C_InvalidViaException>().c_str();
 }
 
-C_ViaLimitException::C_ViaLimitException(const std::string& path) : C_InvalidViaException(path) {}
+C_ViaLimitException::C_ViaLimitException(const std::string& path, std::size_t bound) : C_InvalidViaException(path)
+{
+    setClassText<C_ViaLimitException>("\nERROR: Unable to open " + path + "\nERROR: " + std::to_string(bound) +
+                                      " via and list files read, as many as one run reads\n\n");
+}
+
+const char* C_ViaLimitException::what() const noexcept
+{
+    return classText<C_ViaLimitException>().c_str();
+}

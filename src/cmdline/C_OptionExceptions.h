@@ -2,6 +2,7 @@
 
 #include "util/U_Exception.h"
 
+#include <cstddef>
 #include <string>
 
 // The errors of option words and values. Each class keeps its message in one
@@ -46,9 +47,13 @@ public:
 
 /// An option file named once the parse has read as many option files as it
 /// takes: the parse ends here, whatever "errorinvalidcfgvalue" says, since
-/// the words after it would never be read. Its text is that of
-/// C_InvalidViaException.
+/// the words after it would never be read.
 class C_ViaLimitException : public C_InvalidViaException {
 public:
-    explicit C_ViaLimitException(const std::string& path);
+    // bound: how many option files one parse reads.
+    C_ViaLimitException(const std::string& path, std::size_t bound);
+    // The text of C_InvalidViaException and a line saying that the bound
+    // was reached: "\nERROR: Unable to open <path>\nERROR: <bound> via and
+    // list files read, as many as one run reads\n\n", of the newest one.
+    const char* what() const noexcept override;
 };

@@ -25,7 +25,7 @@ bool C_OptionVia::openFile(C_OptionVia& option, const char* text, std::istream& 
     const std::string nativePath = U_Encoding::toNative(path);
     auto* buffer = dynamic_cast<C_CmdArgStreamBuffer*>(words.rdbuf());
     if (buffer && !buffer->mayReadAnotherFile())
-        throw C_ViaLimitException(nativePath);
+        throw C_ViaLimitException(nativePath, C_CmdArgStreamBuffer::kMaxOptionFilesRead);
     if (buffer && U_FilePath::isFile(path) && U_FilePath::isReadableFile(path) && buffer->pushFile(nativePath))
         return true;
     throw C_InvalidViaException(nativePath);

@@ -9,8 +9,10 @@
 #include "util/U_Path.h"
 #include "util/U_Product.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -98,9 +100,18 @@ std::string U_Env::rcFile(const U_Product& product, std::vector<std::string>& sk
     // An rc file gives the run any option (a log to truncate, a diff command
     // to run): another user's, in a directory they own, would act with the
     // rights of whoever runs the program there.
-    const auto trusted = [&skipped](const std::string& path) {
+    // A directory the lookup passes twice (the current one is HOME, say)
+    // names its file once.
+    std::vector<platform::FileIdentity> passedOver;
+    const auto trusted = [&skipped, &passedOver](const std::string& path) {
         if (platform::ownedByUserOrRoot(path))
             return true;
+        platform::FileIdentity identity;
+        if (platform::fileIdentity(path, identity)) {
+            if (std::find(passedOver.begin(), passedOver.end(), identity) != passedOver.end())
+                return false;
+            passedOver.push_back(identity);
+        }
         skipped.push_back(path);
         return false;
     };

@@ -25,6 +25,13 @@
 
 namespace {
 
+// SQLite's own message in error, or Qt's where SQLite said nothing (no
+// driver, say).
+QString refusalText(const QSqlError& error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
 // The key as text: the query every answer must equal.
 const char kRegistrationQuery[] = "SELECT CAST(RF_FileReg.FR_Ident AS BLOB), RF_FileReg.FR_Primary FROM RF_FileReg "
                                   "WHERE UPPER(RF_FileReg.FR_Name) = ?;";
@@ -204,6 +211,7 @@ bool BaselineDatabase::open(const platform::FileAt& file)
     openErrno_ = 0;
     uncheckable_ = false;
     otherFile_.clear();
+    sqliteRefusal_.clear();
     // SQLite would open a directory or a device, wait on a FIFO, and follow
     // any link; it is given the file checked here, by its own name.
     checked_ = platform::openRegularFile(file, O_RDONLY);
@@ -233,6 +241,8 @@ bool BaselineDatabase::open(const platform::FileAt& file)
             throw std::bad_alloc();
         if (error == EMFILE || error == ENFILE)
             openErrno_ = error;
+        else if (sqliteRefusal_.isEmpty())
+            sqliteRefusal_ = refusalText(db_.lastError());
         closeAll();
         return false;
     }
@@ -246,6 +256,15 @@ bool BaselineDatabase::failedCheck(int error)
     uncheckable_ = true;
     closeAll();
     return false;
+}
+
+std::string BaselineDatabase::openFailure() const
+{
+    if (openErrno_ != 0)
+        return platform::openFailureText(openErrno_);
+    if (!otherFile_.empty())
+        return "SQLite opened another file than the one checked: " + otherFile_;
+    return sqliteRefusal_.toLocal8Bit().toStdString();
 }
 
 bool BaselineDatabase::openedOnlyWhatWasChecked(const std::vector<int>& before, const std::string& path)
@@ -312,8 +331,10 @@ bool BaselineDatabase::prepare()
     // A file that is no database fails here already; an empty file is an
     // empty database and fails at the queries.
     QSqlQuery pragma(db_);
-    if (!pragma.exec(QStringLiteral("PRAGMA encoding;")) || !pragma.next())
+    if (!pragma.exec(QStringLiteral("PRAGMA encoding;")) || !pragma.next()) {
+        sqliteRefusal_ = refusalText(pragma.lastError());
         return false;
+    }
     const QString encoding = pragma.value(0).toString();
     pragma.finish();
     encoding_ = encoding == QLatin1String("UTF-16le")   ? Encoding::Utf16le
@@ -330,8 +351,10 @@ bool BaselineDatabase::prepare()
         // Rows are read once, in order: a query that could go back would
         // keep every row in memory.
         query->setForwardOnly(true);
-        if (!query->prepare(QLatin1String(sql)))
+        if (!query->prepare(QLatin1String(sql))) {
+            sqliteRefusal_ = refusalText(query->lastError());
             return false;
+        }
     }
 
     const QString registrations = QStringLiteral("RF_FileReg");

@@ -102,9 +102,10 @@ public:
     // Whether the last open() failed because the files SQLite opened could
     // not be checked (the process's descriptors not listed, say).
     bool uncheckable() const noexcept { return uncheckable_; }
-    // The file SQLite opened other than the one checked (its path, or a text
-    // saying it has none), when that made the last open() fail; else empty.
-    const std::string& otherFile() const noexcept { return otherFile_; }
+    // Why the last open() failed, for the log: openErrno()'s text, the file
+    // SQLite opened other than the one checked, or SQLite's message where
+    // SQLite refused the file; "" when none failed.
+    std::string openFailure() const;
 
     // The registrations whose UPPER(FR_Name) holds the bytes of key with
     // a-z upper-cased (key: the name's UTF-8 bytes, valid or not), in the
@@ -192,7 +193,8 @@ private:
     int checked_ = -1;
     int openErrno_ = 0;
     bool uncheckable_ = false;
-    std::string otherFile_;
+    std::string otherFile_;  // the file SQLite opened other than the one checked
+    QString sqliteRefusal_;  // SQLite's message when it refused the last open()
     QSqlQuery registrationQuery_;     // the key bound as text
     QSqlQuery registrationRawQuery_;  // the key's bytes bound, made text
     QSqlQuery suppressionQuery_;

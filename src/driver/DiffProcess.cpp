@@ -483,13 +483,17 @@ DiffResult DiffProcess::run(const std::vector<std::string>& programAndArguments,
                             const platform::UserIdentity* runAs) const
 {
     DiffResult result;
-    if (programAndArguments.empty())
+    if (programAndArguments.empty()) {
+        result.startError = ENOENT;
         return result;
+    }
     // An argument vector holds C strings: the command would be handed the
     // part before the NUL, another name.
     for (const std::string& arg : programAndArguments) {
-        if (arg.find('\0') != std::string::npos)
+        if (arg.find('\0') != std::string::npos) {
+            result.startError = EINVAL;
             return result;
+        }
     }
 
     // A program named without a directory is looked up on PATH and started

@@ -25,8 +25,10 @@ struct DiffResult {
     };
     Status status = Status::FailedToStart;
     int exitCode = 0;
-    // Why it could not be started, where the system said (FailedToStart):
-    // EMFILE when no descriptor was left for its pipes; 0 otherwise.
+    // Why it could not be started (FailedToStart): the errno of making its
+    // pipes or of starting the program (EMFILE when no descriptor was left,
+    // ENOENT for a program not found); ENOENT too for a command that names
+    // no program, EINVAL for an argument holding a NUL byte.
     int startError = 0;
     // Why waiting for it failed (WaitFailed): the error of the wait or of
     // the poll for its output; 0 otherwise.

@@ -8,9 +8,10 @@
 
 namespace {
 
+// Whether text begins and ends with quote; a lone quote does both.
 bool enclosedIn(const std::string& text, char quote)
 {
-    return text.size() >= 2 && text.front() == quote && text.back() == quote;
+    return !text.empty() && text.front() == quote && text.back() == quote;
 }
 
 bool startsWith(const std::string& text, const std::string& prefix)
@@ -49,7 +50,7 @@ DriverOptions DriverOptions::fromValues(const std::vector<std::string>& values)
             // The character after the prefix is passed over unread.
             std::string name = afterFirstCharacter(value.substr(logPrefix.size()));
             if (enclosedIn(name, '"') || enclosedIn(name, '\''))
-                name = name.substr(1, name.size() - 2);
+                name = name.size() < 2 ? std::string() : name.substr(1, name.size() - 2);
             toSlashes(name);
             options.logName = name;
         }

@@ -292,10 +292,7 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
         if (db.uncheckable())
             systemFailed("unable to check what SQLite opened for", dbFile_, db.openErrno());
         log("unable to open for read", dbFile_);
-        if (db.openErrno() == platform::kRefusedLink)
-            log("Reason : " + platform::openFailureText(db.openErrno()));
-        else if (!db.otherFile().empty())
-            log("Reason : SQLite opened another file than the one checked: " + db.otherFile());
+        log("Reason : " + db.openFailure());
         return false;
     }
     return true;
@@ -665,12 +662,11 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     // meanwhile. (Without a digest the entry is never replayed.)
     if (inRange && (hash.empty() || stillTheFile(name, digest)))
         patchCache_.addPatches(name, result.changeLines);
-    else if (inRange)
+    else
         patchCache_.removeFile(name);
     log("stderr : ", result.errorOutput.toStdString());
     if (!inRange) {
         log("ERROR : tandor output out of range", badLine);
-        patchCache_.removeFile(name);
         return U_RefPtr<FilePatch>();
     }
     return mapping;
@@ -807,6 +803,8 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
             log("Reason : " + std::string(std::strerror(result.waitError)));
         if (report.detail == Detail::ErrorOutputAfter || report.detail == Detail::ReasonAfter)
             log("stderr : ", errorOutput);
+        if (report.status == Status::FailedToStart)
+            log("Reason : " + platform::openFailureText(result.startError));
     }
 }
 

@@ -99,10 +99,11 @@ int walk(int start, const std::string& path, bool followLast, int& linksLeft)
         // A name that ends in "/" names a directory: a link there is
         // followed even as the last component.
         const bool follow = !last || followLast || end < path.size();
-        if (S_ISLNK(state.st_mode) && follow) {
+        const bool link = S_ISLNK(state.st_mode) && follow;
+        struct stat reached {};
+        if (link) {
             std::string text;
             int target = -1;
-            struct stat reached;
             if (--linksLeft < 0) {
                 errno = ELOOP;
             } else if (linkText(next, state, text)) {
@@ -117,6 +118,12 @@ int walk(int start, const std::string& path, bool followLast, int& linksLeft)
             if (target < 0)
                 return closeFailed(current, error);
             next = target;
+        }
+        // Whatever a name followed by "/" reaches must be a directory, as
+        // for the kernel: "file/" is no name of a file.
+        if (end < path.size() && !S_ISDIR(link ? reached.st_mode : state.st_mode)) {
+            ::close(next);
+            return closeFailed(current, ENOTDIR);
         }
         ::close(current);
         current = next;

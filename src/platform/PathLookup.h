@@ -8,11 +8,13 @@
 struct stat;
 
 // Looking a name up as the kernel does, but following a symbolic link only
-// where its owner could not use it to reach another user's file: a run may
-// be root's over a directory that another user owns, and a link there must
-// not lead root to a file that user could not read or write itself. The
-// kernel applies the same rule in sticky directories (protected_symlinks);
-// here it holds in every directory, for every link on the way.
+// where its owner is the running user or root, or owns what it leads to: a
+// run may be root's over a directory that another user owns, and a link
+// that user made there must lead root to that user's own files only. The
+// rule holds in every directory, for every link on the way. It is not the
+// kernel's rule for sticky directories (protected_symlinks), which compares
+// the link's owner with the follower and the directory's owner; this one
+// compares it with the owner of what the link leads to.
 namespace platform {
 
 // errno for a symbolic link that the rule does not follow.

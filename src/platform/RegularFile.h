@@ -38,9 +38,11 @@ int openRegularFile(const std::string& path);
 // file that does not is made exclusively (O_CREAT), never through a link.
 // The descriptor is close-on-exec, never the controlling terminal, and,
 // when open for writing, blocking again once open (a regular file's reads
-// take no notice of O_NONBLOCK). info, when given, receives its state after the
-// open. -1 with the errno of the failing call, EINVAL for what is no
-// regular file, ENOENT for a name that holds a NUL byte (no file has one).
+// take no notice of O_NONBLOCK). info, when given, receives the state the
+// lookup saw of the file opened (its size and times from just before the
+// open), or the state after the open for a file made or emptied. -1 with
+// the errno of the failing call, EINVAL for what is no regular file, ENOENT
+// for a name that holds a NUL byte (no file has one).
 int openRegularFile(const std::string& path, int flags, struct stat* info = nullptr);
 // The same for file, looked up in its directory only.
 int openRegularFile(const FileAt& file, int flags, struct stat* info = nullptr);

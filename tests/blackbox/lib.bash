@@ -41,6 +41,7 @@ TEST() {
     T="$SUITE_ROOT/$TEST_NUMBER"
     mkdir -p "$T"/{bin,out,tmp,home,work,tools,cur/src,base/src}
     : >"$T/bin/zxc.cfg"
+    AS=()
     reset_environment
     cd "$T/work" || test_failed "cannot enter $T/work"
     printf '  %s\n' "$CURRENT_TEST"
@@ -66,10 +67,22 @@ reset_environment() {
     export ZXCBIN="$T/bin" ZXCOUTPATH="$T/out" ZXCTEMPFILES="$T/tmp" HOME="$T/home" LC_ALL=C.UTF-8
 }
 
-# run_vantrel <args...>: runs "vantrel ZXC <args>"; stdout and stderr land in
-# $T/stdout and $T/stderr, the exit code in $rc.
+# as_nobody: sets AS, the command prefix that runs as user 65534, after
+# opening the test's directories to that user; for a user who is not root
+# (who has no rights over other users' files to shed) AS stays empty.
+as_nobody() {
+    AS=()
+    [ "$(id -u)" = 0 ] || return 0
+    chmod 755 "$ROOT" "$SUITE_ROOT" "$T"
+    chmod 777 "$T/tmp"
+    AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+}
+
+# run_vantrel <args...>: runs "vantrel ZXC <args>" through the prefix AS
+# (empty unless the test set it); stdout and stderr land in $T/stdout and
+# $T/stderr, the exit code in $rc.
 run_vantrel() {
-    "$VANTREL" ZXC "$@" >"$T/stdout" 2>"$T/stderr"
+    "${AS[@]}" "$VANTREL" ZXC "$@" >"$T/stdout" 2>"$T/stderr"
     rc=$?
 }
 
@@ -151,6 +164,14 @@ log_of() {
 expect_log_has() {
     log_of "$1" >"$T/log.masked"
     grep -qxF -- "@ $2" "$T/log.masked" || test_failed "log $1 lacks the line: $2"
+}
+
+# expect_log_pair <file> <line> <next line>: the masked log holds the whole
+# line with the other right after it (a failure and its reason).
+expect_log_pair() {
+    log_of "$1" >"$T/log.masked"
+    grep -xF -A1 -- "@ $2" "$T/log.masked" >"$T/log.pair" || test_failed "log $1 lacks the line: $2"
+    grep -qxF -- "@ $3" "$T/log.pair" || test_failed "log $1 lacks, right after \"$2\", the line: $3"
 }
 
 # ---------------------------------------------------------------- strace

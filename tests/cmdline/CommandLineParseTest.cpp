@@ -242,6 +242,7 @@ TEST_F(CommandLineParse, OptionFilesOneParseReadsAreBounded)
     writeWork("one.txt", "one.c\n");
     const std::size_t bound = C_CmdArgStreamBuffer::kMaxOptionFilesRead;
     ASSERT_EQ(4096u, bound);
+    const std::string reached = "\nERROR: 4096 via and list files read, as many as one run reads\n\n";
     struct Row {
         const char* name;
         Words args;
@@ -253,11 +254,12 @@ TEST_F(CommandLineParse, OptionFilesOneParseReadsAreBounded)
         {"under the bound", {"-via", "a0.txt", "x.c"}, std::nullopt, {"aend.c", "x.c"}, bound - 1},
         {"up to the bound", {"-via", "a0.txt", "-viaone.txt", "x.c"}, std::nullopt, {"aend.c", "one.c", "x.c"}, bound},
         {"one past it", {"-via", "a0.txt", "-viaone.txt", "-via", "one.txt", "x.c"},
-         "\nERROR: Unable to open one.txt\n\n", {"aend.c", "one.c"}, bound + 1},
+         "\nERROR: Unable to open one.txt" + reached, {"aend.c", "one.c"}, bound + 1},
         // b0 and the first reading of b1 with all below it are 4096 readings.
-        {"inside a chain", {"-via", "b0.txt", "x.c"}, "\nERROR: Unable to open b1.txt\n\n", {"bend.c"}, bound + 1},
-        {"also with errorinvalidcfgvalue", {"-eicv", "-via", "b0.txt", "x.c"}, "\nERROR: Unable to open b1.txt\n\n",
-         {"bend.c"}, bound + 1},
+        {"inside a chain", {"-via", "b0.txt", "x.c"}, "\nERROR: Unable to open b1.txt" + reached, {"bend.c"},
+         bound + 1},
+        {"also with errorinvalidcfgvalue", {"-eicv", "-via", "b0.txt", "x.c"},
+         "\nERROR: Unable to open b1.txt" + reached, {"bend.c"}, bound + 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -26,6 +26,8 @@ TEST(DriverOptionsTest, ProdOptionValues)
         {{"baseline::log=\"C:\\logs\\run.txt\""}, "C:/logs/run.txt", false},
         {{"baseline::log='a b.txt'"}, "a b.txt", false},
         {{"baseline::log=\"half"}, "\"half", false},
+        {{"baseline::log=\""}, "", false},  // a lone quote begins and ends the name
+        {{"baseline::log='"}, "", false},
         {{"baseline::log=-"}, "-", false},
         {{"baseline::log"}, "", false},
         {{"baseline::log="}, "", false},

@@ -8,6 +8,7 @@
 #include "patch/PatchGen_ReaderXML.h"
 #include "patch/PatchGen_WriterXML.h"
 #include "patch/PatchHandler.h"
+#include "patch/PatchXmlText.h"
 
 #include "support/TempDir.h"
 
@@ -24,19 +25,9 @@
 
 namespace patchcachetest {
 
-inline const std::string kHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "\n"
-    "<!DOCTYPE PATCHFILE [\n"
-    "<!ELEMENT PATCHFILE (FILE*)>\n"
-    "<!ELEMENT FILE  (DATE*, PATCH*)>\n"
-    "<!ELEMENT DATE  (#PCDATA)>\n"
-    "<!ELEMENT PATCH (#PCDATA)>\n"
-    "<!ATTLIST PATCHFILE sname CDATA #REQUIRED>\n"
-    "<!ATTLIST PATCHFILE sdate CDATA #REQUIRED>\n"
-    "<!ATTLIST FILE name CDATA #REQUIRED>\n"
-    "]>\n"
-    "\n";
+// The writer's own head (its bytes are pinned by hand in the black-box
+// suite, where a saved patch.xml is compared whole).
+inline const std::string kHead = kPatchXmlHead;
 
 inline const std::string kDigestA = "0123456789abcdef0123456789abcdef";
 inline const std::string kDigestB = "fedcba9876543210fedcba9876543210";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,14 +164,29 @@ TEST_F(PatchCacheFile, OnlyRegularFilesAreRead)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// Root reads every file: as root, the file is another user's and is read
+// with that user's file-system identity, which drops root's power over
+// files on this thread until it is given back.
 TEST_F(PatchCacheFile, AFileThatCannotBeReadLoadsNothing)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    constexpr uid_t kOther = 4242;
     dir.write("real.xml", kHead + kOneEntry);
     ASSERT_EQ(0, ::chmod(dir.file("real.xml").c_str(), 0));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+        ASSERT_EQ(0, ::chown(dir.file("real.xml").c_str(), kOther, kOther));
+        ::setfsgid(kOther);
+        ::setfsuid(kOther);
+    }
     PatchHandler cache;
-    EXPECT_FALSE(tryLoad(dir.file("real.xml"), cache));
+    const bool loaded = tryLoad(dir.file("real.xml"), cache);
+    if (root) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+        ASSERT_EQ(0, static_cast<int>(::setfsuid(static_cast<uid_t>(-1))));
+    }
+    EXPECT_FALSE(loaded);
     EXPECT_EQ("sname= sdate=\n", dump(cache));
 }
 

@@ -142,3 +142,36 @@ TEST(PathLookup, FollowsTheRunningUsersOwnLinks)
     EXPECT_EQ(-1, platform::openPathAt(platform::FileAt{AT_FDCWD, dir.file("file/x")}, true));
     EXPECT_EQ(ENOTDIR, errno);
 }
+
+// A name followed by "/" names a directory, links on the way or not: the
+// lookup answers as the kernel does, which refuses "file/" with ENOTDIR.
+TEST(PathLookup, ANameFollowedBySlashReachesOnlyADirectory)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(0, ::mkdir(dir.file("d").c_str(), 0755));
+    dir.write("d/keep.txt", "kept");
+    ASSERT_EQ(0, ::symlink("d", dir.file("link").c_str()));
+    ASSERT_EQ(0, ::symlink("d/keep.txt", dir.file("fileLink").c_str()));
+    for (const std::string path : {"link/keep.txt/", "link/keep.txt//", "link/keep.txt/.", "fileLink/",
+                                   "d/keep.txt/", "link/", "link/.", "link/../d/"}) {
+        for (const bool followLast : {true, false}) {
+            SCOPED_TRACE(path + (followLast ? "" : " (last not followed)"));
+            const int kernel = ::open(dir.file(path).c_str(), O_PATH | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW));
+            const int kernelError = errno;
+            errno = 0;
+            const int fd = platform::openPathAt(platform::FileAt{AT_FDCWD, dir.file(path)}, followLast);
+            const int error = errno;
+            if (kernel < 0) {
+                EXPECT_EQ(-1, fd);
+                EXPECT_EQ(kernelError, error);
+            } else {
+                ASSERT_GE(fd, 0) << platform::openFailureText(error);
+                EXPECT_EQ(inodeOf(kernel), inodeOf(fd));
+                ::close(kernel);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+}

@@ -355,10 +355,20 @@ esac"
     [ -s "$T/locked" ] || test_failed "the writer never got its lock: $(cat "$T/writer.out")"
     (($(cat "$T/locked") > $(cat "$T/last"))) || test_failed "the writer got its lock while the run was reading"
 
-    local kind
-    for kind in "a text file" "an empty file" "a database without tables" "a database without DT_Suppression" \
-        "a table without SP_Message" "a FIFO" "a directory"; do
-        TEST "$kind as the baseline touches nothing"
+    # <what the baseline is>|<the reason the log gives>
+    local kinds=(
+        "a text file|file is not a database"
+        "an empty file|no such table: RF_FileReg"
+        "a database without tables|no such table: RF_FileReg"
+        "a database without DT_Suppression|no such table: DT_Suppression"
+        "a table without SP_Message|no such column: SP_Message"
+        "a FIFO|Invalid argument"
+        "a directory|Invalid argument"
+    )
+    local row kind reason
+    for row in "${kinds[@]}"; do
+        IFS='|' read -r kind reason <<<"$row"
+        TEST "$kind as the baseline touches nothing, the log says why"
         setup_baseline
         case $kind in
         "a text file") printf 'not a database\n' >"$SUP" ;;
@@ -377,7 +387,7 @@ esac"
         "a FIFO" | "a directory") expect_log_has "$T/stdout" "Error : unable to generate hash for $SUP" ;;
         *) expect_log_has "$T/stdout" "Hash :  $(md5sum "$SUP" | cut -d' ' -f1) $SUP" ;;
         esac
-        expect_log_has "$T/stdout" "unable to open for read $SUP"
+        expect_log_pair "$T/stdout" "unable to open for read $SUP" "Reason : $reason"
         expect_untouched
     done
 
@@ -386,7 +396,7 @@ esac"
     SUP=/dev/null
     run_baseline
     expect_log_has "$T/stdout" "Error : unable to generate hash for /dev/null"
-    expect_log_has "$T/stdout" "unable to open for read /dev/null"
+    expect_log_pair "$T/stdout" "unable to open for read /dev/null" "Reason : Invalid argument"
     expect_untouched
 
     TEST "a baseline locked by a writer past the busy wait touches nothing"
@@ -409,7 +419,7 @@ esac"
     echo "ROLLBACK;" >&7
     exec 7>&-
     wait "$locker"
-    expect_log_has "$T/stdout" "unable to open for read $SUP"
+    expect_log_pair "$T/stdout" "unable to open for read $SUP" "Reason : database is locked"
     expect_untouched
     # Once the writer is done the same baseline is used.
     run_baseline

@@ -153,14 +153,24 @@ SUITE_diffs() {
         most_change_commands
     fi
 
-    TEST "a diff program that does not exist"
-    setup_diffs
-    run_after_good_run "$T/tools/missing %BF"
-    expect_log_has "$T/stdout" "ERROR : tandor failed to start"
-    ! grep -q "exitcode" "$T/stdout" || test_failed "a failed start reports an exit code"
-    exp_unmapped
-    expect_appended "$T/out/a.c.err" "$A_ERR"
-    expect_not_contains "$T/out/patch.xml" "$A"
+    # <what the diff program is>|<its name in tools>|<the reason the log gives>
+    local starts=(
+        "that does not exist|missing|No such file or directory"
+        "that may not be run|unrunnable|Permission denied"
+    )
+    local start what program reason
+    for start in "${starts[@]}"; do
+        IFS='|' read -r what program reason <<<"$start"
+        TEST "a diff program $what: it fails to start, the log says why"
+        setup_diffs
+        printf 'echo 1d0\n' >"$T/tools/unrunnable"
+        run_after_good_run "$T/tools/$program %BF"
+        expect_log_pair "$T/stdout" "ERROR : tandor failed to start" "Reason : $reason"
+        ! grep -q "exitcode" "$T/stdout" || test_failed "a failed start reports an exit code"
+        exp_unmapped
+        expect_appended "$T/out/a.c.err" "$A_ERR"
+        expect_not_contains "$T/out/patch.xml" "$A"
+    done
 
     TEST "a diff that crashes after printing part of its output"
     setup_diffs

@@ -31,15 +31,15 @@ SUITE_errfiles_failures() {
     expect_missing "$T/out/patch.xml"
 
     TEST "an unreadable message file"
-    if [ "$(id -u)" = 0 ]; then
-        skip "root reads any file"
-    else
-        setup_errfiles
-        err_new "$T/out/a.c.err"
-        chmod 000 "$T/out/a.c.err"
-        run_both
-        chmod 600 "$T/out/a.c.err"
-        expect_unchanged "$T/out/a.c.err" "0093000000000000"
-        expect_log_has "$T/stdout" "Unknown failure reading error file"
-    fi
+    setup_errfiles
+    err_new "$T/out/a.c.err"
+    chmod 000 "$T/out/a.c.err"
+    # Root reads any file: the run goes as the owner of the output
+    # directory, who may not read the file.
+    as_nobody
+    [ ${#AS[@]} = 0 ] || chown -R 65534:65534 "$T/out"
+    run_both
+    chmod 600 "$T/out/a.c.err"
+    expect_unchanged "$T/out/a.c.err" "0093000000000000"
+    expect_log_has "$T/stdout" "Unknown failure reading error file"
 }

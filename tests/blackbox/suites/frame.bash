@@ -144,19 +144,17 @@ $(usage_text)
     expect_empty "$T/stdout"
 
     TEST "a message file that cannot be opened for appending ends the run with 18"
-    if [ "$(id -u)" = 0 ]; then
-        skip "root may write any file"
-    else
-        lines a 3 >"$T/cur/src/a.c"
-        make_sup "$T/out/baseline.sup" </dev/null
-        err_new "$T/out/a.c.err"
-        err_diag "$T/out/a.c.err" "$T/cur/src/a.c" 1 1 1
-        chmod a-w "$T/out/a.c.err"
-        before=$(file_hex "$T/out/a.c.err")
-        run_vantrel -sdt "true" "$T/cur/src/a.c"
-        expect_rc 18
-        expect_contains "$T/stderr" "Cannot write error file '$T/out/a.c.err'."
-        expect_unchanged "$T/out/a.c.err" "$before"
-        expect_missing "$T/out/patch.xml"
-    fi
+    lines a 3 >"$T/cur/src/a.c"
+    make_sup "$T/out/baseline.sup" </dev/null
+    err_new "$T/out/a.c.err"
+    err_diag "$T/out/a.c.err" "$T/cur/src/a.c" 1 1 1
+    chmod a-w "$T/out/a.c.err"
+    before=$(file_hex "$T/out/a.c.err")
+    # Root may write any file: the run goes as a user who may not.
+    as_nobody
+    run_vantrel -sdt "true" "$T/cur/src/a.c"
+    expect_rc 18
+    expect_contains "$T/stderr" "Cannot write error file '$T/out/a.c.err'."
+    expect_unchanged "$T/out/a.c.err" "$before"
+    expect_missing "$T/out/patch.xml"
 }

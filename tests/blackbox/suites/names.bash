@@ -186,7 +186,8 @@ SUITE_names() {
     expect_rc 0
     [ -e "$T/args" ] && test_failed "the diff command ran: $(cat "$T/args")"
     # (The log holds the NUL: grep is told it is text.)
-    grep -aqF "ERROR : tandor failed to start" "$T/log.txt" || test_failed "no failed start in the log"
+    grep -aA1 "ERROR : tandor failed to start" "$T/log.txt" | grep -aqF "Reason : Invalid argument" ||
+        test_failed "no failed start with its reason in the log"
     exp_section
     expect_appended "$T/out/a.c.err" "$A_ERR"
 
@@ -273,7 +274,7 @@ SUITE_names() {
         TEST "a diff command with no word fails to start: [$command]"
         setup_diffs
         run_after_good_run "$command"
-        expect_log_has "$T/stdout" "ERROR : tandor failed to start"
+        expect_log_pair "$T/stdout" "ERROR : tandor failed to start" "Reason : No such file or directory"
         exp_unmapped
         expect_appended "$T/out/a.c.err" "$A_ERR"
         expect_not_contains "$T/out/patch.xml" "$A"

@@ -201,6 +201,8 @@ SUITE_patch_cache() {
     TEST "an entity that would expand to gigabytes: not used, the run ends normally, and it costs no more memory than a plain file of its size"
     setup_cache
     entity_bomb entity >"$T/out/patch.xml"
+    local file_kib
+    file_kib=$(($(stat -c %s "$T/out/patch.xml") / 1024))
     # The small memory limit keeps an expansion from taking the machine's.
     run_cache_measured "$T/entity.rss" -debug=debugVirtualMemoryLimit
     expect_log_has "$T/stdout" "Warning : unable to open patch file"
@@ -213,8 +215,11 @@ SUITE_patch_cache() {
     run_cache_measured "$T/plain.rss" -debug=debugVirtualMemoryLimit
     expect_rc 0
     expect_not_contains "$T/stdout" "unable to open patch file"
-    (($(cat "$T/entity.rss") <= $(cat "$T/plain.rss"))) ||
-        test_failed "the file with the entity took $(cat "$T/entity.rss") KiB, the plain one $(cat "$T/plain.rss") KiB"
+    # Two runs' peaks differ by the allocator's whims (a few hundred KiB); an
+    # expansion costs a thousand times the file. The margin, twice the file,
+    # lies far between.
+    (($(cat "$T/entity.rss") <= $(cat "$T/plain.rss") + 2 * file_kib)) ||
+        test_failed "the file with the entity took $(cat "$T/entity.rss") KiB, the plain one $(cat "$T/plain.rss") KiB (file: $file_kib KiB)"
 
     TEST "a FIFO: not opened, the run is not blocked"
     setup_cache

@@ -101,11 +101,17 @@ SUITE_rcfile() {
         expect_moved 3
     fi
 
-    TEST "another user's rc file in HOME: not read and named, and there is none"
-    if ! is_root; then
-        skip "needs root to make a file of another user"
-    else
+    # The run starts in another directory, or in HOME itself, where the
+    # lookup meets the file twice and names it once.
+    local from
+    for from in work home; do
+        TEST "another user's rc file in HOME, run from $from: not read and named once, and there is none"
+        if ! is_root; then
+            skip "needs root to make a file of another user"
+            continue
+        fi
         setup_rc
+        cd "$T/$from" || test_failed "cannot enter $T/$from"
         printf '%s\n' "-sdt \"touch $T/ran\" -po baseline::log=$T/home.log" >"$T/home/.zxcrc"
         chown 4242:4242 "$T/home/.zxcrc"
         run_vantrel -sf "$T/baseline.sup" -sop "$T/cur/" "$A"
@@ -114,7 +120,7 @@ SUITE_rcfile() {
         expect_missing "$T/home.log"
         expect_skipped_rc "$T/home/.zxcrc"
         expect_moved 3
-    fi
+    done
 
     TEST "a socket named like the rc file in RCPATH is passed over for the next directory's rc file"
     if ! command -v python3 >/dev/null; then

@@ -94,8 +94,8 @@ SUITE_replace() {
     expect_log_has "$T/stdout" "Error : unable to write patch file $T/out/patch.xml"
 
     TEST "another user's patch.xml link in a sticky directory to a root-only file: neither read nor saved"
-    if [ "$(id -u)" != 0 ] || [ "$(cat /proc/sys/fs/protected_symlinks 2>/dev/null)" != 1 ]; then
-        skip "needs root and fs.protected_symlinks = 1"
+    if [ "$(id -u)" != 0 ]; then
+        skip "needs root to give a link to another user"
     else
         setup_replace
         write_hex "$T/root-only.xml" "$(hexs "root's own")"

@@ -37,14 +37,6 @@ expect_in_place() {
     [ "$(stat -c %i "$T/out/a.c.err")" = "$1" ] || test_failed "a.c.err was replaced by a new file"
 }
 
-# as_nobody: the command prefix that runs as user 65534 (root only), after
-# opening the test's directories to that user.
-as_nobody() {
-    chmod 755 "$ROOT" "$SUITE_ROOT" "$T"
-    chmod 777 "$T/tmp"
-    AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-}
-
 # dead_pid: the number of a process that has ended.
 dead_pid() {
     (exit 0) &

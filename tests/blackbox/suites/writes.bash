@@ -459,19 +459,10 @@ $(cat "$T/calls")"
     else
         setup_replace
         cp -p "$T/out/a.c.err" "$T/ram/"
-        # A run as it goes, to find the close that follows the write.
-        traced -o "$T/trace" -e trace=pwrite64,close -- env ZXCOUTPATH="$T/ram" \
-            "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
-            "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr"
-        local n
-        n=$(awk '/^close\(/ { c++ } /^pwrite64\(/ { w = 1 } w && /^close\(/ { print c; exit }' "$T/trace")
-        [ -n "$n" ] || test_failed "no close after the write:
-$(cat "$T/trace")"
-        # The second run meets what the first met, so that its closes come
-        # in the same order.
-        cp -p "$T/out/a.c.err" "$T/ram/"
-        rm -f "$T/ram/patch.xml" "$T/log.txt"
-        traced -e trace=close -e inject=close:error=EIO:when="$n" -- env ZXCOUTPATH="$T/ram" \
+        # Every close of the message file fails, on any thread: those before
+        # the write close descriptors that only looked or read, the one
+        # after it is the write's.
+        traced -f -P "$T/ram/a.c.err" -e trace=close -e inject=close:error=EIO -- env ZXCOUTPATH="$T/ram" \
             "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
             "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr"
         rc=$?
