@@ -75,6 +75,13 @@ public:
     static void silentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
 private:
+    // Whether error means the process has no descriptor left (EMFILE,
+    // ENFILE): the run's own failure wherever it happens.
+    static bool outOfDescriptors(int error);
+    // The log text of a lookup key or an ident (bytes as the database holds
+    // them, UTF-8 text): its text in the log's encoding where it converts
+    // without loss; else its own bytes.
+    static std::string keyLogText(const std::string& key);
     // One log line: a text, or two parts joined by one blank. Nothing while
     // the log is off.
     void log(const char* text) { log_.write(text); }

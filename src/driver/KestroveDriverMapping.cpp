@@ -1,0 +1,275 @@
+#include "driver/KestroveDriver.h"
+
+#include "driver/DiffCommand.h"
+#include "driver/DiffProcess.h"
+#include "encoding/U_Encoding.h"
+#include "patch/FileDigest.h"
+#include "patch/Patch.h"
+#include "patch/PatchGen.h"
+#include "patch/PatchGen_WriterXML.h"
+#include "patch/PatchReader.h"
+#include "platform/LexicalPath.h"
+#include "platform/PathLookup.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+// The run's second step for each file a diagnostic names: its mapping from
+// the baselined version to the working one, replayed from the patch cache
+// or made by the diff command, and the cache saved at the end.
+
+namespace {
+
+// The mapping of the file name from its change commands, in order. The name
+// never enters the text the commands are read from, so nothing in it can
+// read as a command. False when a command leaves the 32-bit line range; the
+// command is then in badLine.
+bool readMapping(const std::string& name, const PatchLines& lines, U_RefPtr<FilePatch>& mapping, std::string& badLine)
+{
+    mapping = new FilePatch(name);
+    return PatchReader::readChangeCommands(lines, mapping, badLine);
+}
+
+} // namespace
+
+void KestroveDriver::savePatchCache(const std::string& path)
+{
+    if (!patchCache_.isModified() || nocache_)
+        return;
+    PatchGen_WriterXML writer;
+    PatchGen gen;
+    gen.setWriter(&writer);
+    // A save that fails keeps the old file; the run's outcome stays as it is.
+    bool saved = writer.open(outputDirectories_.locate(path));
+    if (saved) {
+        saved = gen.write(&patchCache_);
+        saved = writer.close() && saved;
+        if (!writer.leftBehind().empty())
+            logLeftBehind(platform::besideEntry(path, writer.leftBehind()), writer.leftBehindReason());
+    }
+    if (!saved)
+        log("Error : unable to write patch file", path);
+}
+
+U_RefPtr<FilePatch> KestroveDriver::getFilePatch(const std::string& name)
+{
+    // A mapping made as one user is no answer for another, who may not
+    // read the file. (No name holds a NUL.)
+    const std::string key = owner_ ? name + '\0' + std::to_string(owner_->uid) : name;
+    const auto known = filePatches_.find(key);
+    if (known != filePatches_.end())
+        return known->second;
+    U_RefPtr<FilePatch> patch = createFilePatch(name);
+    filePatches_[key] = patch;
+    return patch;
+}
+
+void KestroveDriver::actAsOwnerOf(const struct stat& messageFile)
+{
+    owner_.reset();
+    if (::geteuid() != 0 || messageFile.st_uid == 0)
+        return;
+    const uid_t uid = messageFile.st_uid;
+    auto known = identities_.find(uid);
+    if (known == identities_.end())
+        known = identities_.emplace(uid, platform::identityOf(uid, messageFile.st_gid)).first;
+    owner_ = known->second;
+}
+
+FileDigest::Taken KestroveDriver::digestAsOwner(const std::string& name)
+{
+    if (!owner_)
+        return FileDigest::take(name);
+    const platform::ScopedFileSystemIdentity as(*owner_);
+    if (as.isTaken())
+        return FileDigest::take(name);
+    FileDigest::Taken none;
+    none.error = as.error();
+    return none;
+}
+
+U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
+{
+    const FileDigest::Taken digest = digestAsOwner(name);
+    const std::string& hash = digest.hash;
+    if (hash.empty())
+        noDigest(name, digest.error);
+    U_RefPtr<FilePatch> mapping;
+    if (replayCachedMapping(name, hash, mapping))
+        return mapping;
+
+    const DiffResult result = runDiff(name);
+    if (result.status == DiffResult::Status::FailedToStart && outOfDescriptors(result.startError))
+        runOutOfDescriptors(name, result.startError);
+    if (result.failed()) {
+        logDiffFailure(result, name);
+        patchCache_.removeFile(name);
+        return U_RefPtr<FilePatch>();
+    }
+    log("stdout : ", std::string());
+    if (result.status == DiffResult::Status::NoOutput) {
+        // "Unchanged" holds for the file the diff saw.
+        if (!hash.empty() && !stillTheFile(name, digest))
+            patchCache_.removeFile(name);
+        return U_RefPtr<FilePatch>();
+    }
+
+    for (const std::string& line : result.outputLines)
+        log(" " + line);
+    if (result.outputLinesLeftOut > 0)
+        log("Warning : tandor output lines not logged :", std::to_string(result.outputLinesLeftOut));
+    std::string badLine;
+    const bool inRange = readMapping(name, result.changeLines, mapping, badLine);
+    // The commands are those of the file as the diff saw it: cached under
+    // the digest only while that is still the file digested, not one saved
+    // meanwhile. (Without a digest the entry is never replayed.)
+    if (inRange && (hash.empty() || stillTheFile(name, digest)))
+        patchCache_.addPatches(name, result.changeLines);
+    else
+        patchCache_.removeFile(name);
+    log("stderr : ", result.errorOutput.toStdString());
+    if (!inRange) {
+        log("ERROR : tandor output out of range", badLine);
+        return U_RefPtr<FilePatch>();
+    }
+    return mapping;
+}
+
+void KestroveDriver::noDigest(const std::string& name, int error)
+{
+    if (outOfDescriptors(error))
+        runOutOfDescriptors(name, error);
+    log("Error :", "unable to generate hash for " + name);
+    // Only a regular file is digested (openRegularFile's EINVAL).
+    std::string reason = error == EINVAL ? std::string("not a regular file") : platform::openFailureText(error);
+    if (owner_ && name != dbFile_)
+        reason += " (as user " + std::to_string(owner_->uid) + ", the owner of the message file)";
+    log("Reason : " + reason);
+}
+
+bool KestroveDriver::stillTheFile(const std::string& name, const FileDigest::Taken& digest)
+{
+    FileDigest::Recheck recheck = FileDigest::Recheck::Unknown;
+    int error = 0;
+    {
+        std::optional<platform::ScopedFileSystemIdentity> as;
+        if (owner_)
+            as.emplace(*owner_);
+        if (!as || as->isTaken()) {
+            recheck = FileDigest::recheck(name, digest);
+            error = errno;
+        } else {
+            error = as->error();
+        }
+    }
+    if (recheck == FileDigest::Recheck::Unknown)
+        noDigest(name, error);
+    return recheck == FileDigest::Recheck::Same;
+}
+
+bool KestroveDriver::replayCachedMapping(const std::string& name, const std::string& hash,
+                                         U_RefPtr<FilePatch>& mapping)
+{
+    if (!patchCache_.hasFile(name)) {
+        patchCache_.ensureFile(name);
+        patchCache_.setDate(name, hash);
+        return false;
+    }
+    const std::string cachedDate = patchCache_.date(name);
+    if (cachedDate.empty() || hash.empty() || cachedDate != hash) {
+        patchCache_.resetFile(name);
+        patchCache_.setDate(name, hash);
+        return false;
+    }
+    std::string badLine;
+    if (readMapping(name, patchCache_.patches(name), mapping, badLine))
+        return true;
+    // Our own runs never cache such a line: the entry is damaged, and the
+    // diff decides afresh.
+    log("Warning : cached tandor output out of range", badLine);
+    patchCache_.resetFile(name);
+    patchCache_.setDate(name, hash);
+    return false;
+}
+
+DiffResult KestroveDriver::runDiff(const std::string& name)
+{
+    log("ROOTCHECK", rootPath_ + " : " + name);
+    const std::string key = lookupKey(U_Encoding::fromNative(name), name);
+    log("INFO : Looking for ident for ", keyLogText(key));
+    std::string ident;
+    const auto found = identCache_.find(key);
+    if (found != identCache_.end()) {
+        ident = keyLogText(found->second);
+        log("INFO : Ident found ", ident);
+    } else {
+        log("Warning : Ident not found ");
+    }
+
+    const DiffPlaceholderValues values = DiffCommand::values(name, rootPath_, ident);
+    log("%BF", values.fullName);
+    log("%Bf", values.fileName);
+    log("%BD", values.directory);
+    log("%BR", values.rootedName);
+    log("%Br", values.rootedDirectory);
+    log("%BB", values.relativeName);
+    log("%Bb", values.relativeDirectory);
+    log("%BT", values.ident);
+    log("diff", DiffCommand::substitute(diffCommand_, values, true));
+
+    // Only an empty command is no command; one of blanks alone, or of "",
+    // has no word to start and fails to start like a missing program.
+    if (diffCommand_.empty()) {
+        DiffResult none;
+        none.status = DiffResult::Status::NoCommand;
+        return none;
+    }
+    const DiffProcess process(DiffProcess::kDefaultWaitMs, log_.isOn());
+    return process.run(DiffCommand::arguments(diffCommand_, values), owner_ ? &*owner_ : nullptr);
+}
+
+void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string& name)
+{
+    using Status = DiffResult::Status;
+    // The lines that say how the diff failed: its exit code, its output and
+    // standard error first, or its standard error after the text, or the
+    // reason and its standard error after the text, or neither; an empty
+    // command was no command to start and says nothing.
+    enum class Detail { None, ExitCodeFirst, ErrorOutputAfter, ReasonAfter };
+    struct Report {
+        Status status;
+        const char* text;
+        Detail detail;
+    };
+    static const Report reports[] = {
+        {Status::ExitCode, "ERROR : tandor failed, baselined lines kept for", Detail::ExitCodeFirst},
+        {Status::FailedToStart, "ERROR : tandor failed to start", Detail::None},
+        {Status::TimedOut, "ERROR : tandor timed out", Detail::None},
+        {Status::TooLarge, "ERROR : tandor output too large", Detail::ErrorOutputAfter},
+        {Status::LineTooLong, "ERROR : tandor output line too long", Detail::ErrorOutputAfter},
+        {Status::Crashed, "ERROR : tandor ended by a signal", Detail::ErrorOutputAfter},
+        {Status::WaitFailed, "ERROR : tandor wait failed", Detail::ReasonAfter},
+    };
+    const std::string errorOutput = result.errorOutput.toStdString();
+    for (const Report& report : reports) {
+        if (report.status != result.status)
+            continue;
+        if (report.detail == Detail::ExitCodeFirst) {
+            log("exitcode : ", std::to_string(result.exitCode));
+            log("stdout : ", std::string());
+            log("stderr : ", errorOutput);
+            log(report.text, name);
+        } else {
+            log(report.text);
+        }
+        if (report.detail == Detail::ReasonAfter)
+            log("Reason : " + std::string(std::strerror(result.waitError)));
+        if (report.detail == Detail::ErrorOutputAfter || report.detail == Detail::ReasonAfter)
+            log("stderr : ", errorOutput);
+        if (report.status == Status::FailedToStart)
+            log("Reason : " + platform::openFailureText(result.startError));
+    }
+}
+
