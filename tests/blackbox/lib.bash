@@ -9,6 +9,8 @@ green() { printf '\033[1;32m%s\033[0m\n' "$*"; }
 red() { printf '\033[1;31m%s\033[0m\n' "$*"; }
 
 test_failed() {
+    # A run held by a stopped tracer (writes.bash) must not outlive the suite.
+    [ -z "${TRACER:-}" ] || kill -CONT "$TRACER" 2>/dev/null
     echo
     red "FAILED"
     echo

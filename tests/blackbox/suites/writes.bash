@@ -59,10 +59,15 @@ can_hold_at() {
     can_strace && [ -n "$(syscall_number "$1")" ]
 }
 
+# Each held call waits this long in the tracer before it goes on. The test
+# stops the tracer as soon as it sees the run there (hold_run), so the hold
+# then lasts until release_run however long the test takes to act: the wait
+# only has to outlast that look and the stop.
+HOLD_US=5000000
+
 # run_held_at <call>[:<n>]...: run_logged in the background (its pid in
-# $spid), the first (or the first n) of each of these system calls held for
-# two seconds each; returns once the run is in one of them (its number in
-# /proc), or has ended, or after a minute.
+# $spid), the first (or the first n) of each of these system calls held;
+# returns once the run is held in one of them (hold_run), or has ended.
 run_held_at() {
     local call name names=() injects=()
     HELD_CALLS=()
@@ -71,14 +76,41 @@ run_held_at() {
         names+=("$name")
         HELD_CALLS+=("$name")
         [ "$name" = "$call" ] && call=$name:1
-        injects+=(-e "inject=$name:delay_enter=2000000:when=1..${call#*:}")
+        injects+=(-e "inject=$name:delay_enter=$HOLD_US:when=1..${call#*:}")
     done
     traced -e "trace=$(IFS=,; echo "${names[*]}")" "${injects[@]}" -- \
         sh -c 'echo $$ >"$0"; exec "$@"' "$T/pid" \
         "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
         "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr" &
     spid=$!
-    wait_until 60 at_held_call
+    hold_run
+}
+
+# hold_run: waits (a minute at most) until the run is in one of the held
+# calls (its number in /proc), then stops the run's tracer: the run stays
+# in that call until release_run. Returns at once where the run has ended.
+hold_run() {
+    wait_until 60 at_held_call || test_failed "the run never reached ${HELD_CALLS[*]}"
+    local pid tracer
+    pid=$(cat "$T/pid" 2>/dev/null)
+    tracer=$([ -n "$pid" ] && awk '$1 == "TracerPid:" { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    kill -0 "$spid" 2>/dev/null && [ -n "$tracer" ] && [ "$tracer" != 0 ] || return 0
+    kill -STOP "$tracer"
+    TRACER=$tracer
+    wait_until 60 is_stopped "$tracer" || test_failed "the tracer did not stop"
+    at_held_call ||
+        test_failed "the run left the held call before its tracer stopped (held $((HOLD_US / 1000000)) s)"
+}
+
+# release_run: lets the tracer, and so the held run, go on.
+release_run() {
+    [ -z "${TRACER:-}" ] || kill -CONT "$TRACER"
+    TRACER=
+}
+
+# is_stopped <pid>: the process is stopped by a signal.
+is_stopped() {
+    [ "$(sed -E 's/.*\) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" = T ]
 }
 
 # swapped_out_holds <hex>: a temporary name of vantrel's in $T/out
@@ -235,11 +267,12 @@ exec diff \"\$@\""
         local size half
         size=$(stat -c %s "$T/out/a.c.err")
         half=$((size / 2))
-        # The first sync (the new message file's) waits two seconds; that
-        # is when the writer cuts the file. (copy_file_range: where a
+        # The first sync (the new message file's) is held; that is when
+        # the writer cuts the file. (copy_file_range: where a
         # replacement copies the old bytes, the same moment.)
         run_held_at fsync copy_file_range
         truncate -s "$half" "$T/out/a.c.err"
+        release_run
         wait "$spid"
         rc=$?
         A_ERR=${A_ERR:0:$((half * 2))}
@@ -256,11 +289,12 @@ exec diff \"\$@\""
         err_diag "$T/fresh.err" "$T/cur/src/a.c" 3 1 1
         local fresh
         fresh=$(file_hex "$T/fresh.err")
-        # The naming of the new file (its first linkat) waits two seconds,
+        # The naming of the new file (its first linkat) is held,
         # after every check of the old one: that is when the analyser
         # renames its result into place.
         run_held_at linkat
         mv "$T/fresh.err" "$T/out/a.c.err"
+        release_run
         wait "$spid"
         rc=$?
         expect_rc 18
@@ -282,13 +316,16 @@ exec diff \"\$@\""
         err_diag "$T/second.err" "$T/cur/src/a.c" 3 1 2
         second=$(file_hex "$T/second.err")
         # The swap (the first renameat2) and the swap back (the second)
-        # each wait two seconds: the first analysis is renamed into place
+        # are each held: the first analysis is renamed into place
         # before the swap, the second once the swap has put the first one
         # under the temporary name.
         run_held_at renameat2:2
         mv "$T/first.err" "$T/out/a.c.err"
+        release_run
         wait_until 60 swapped_out_holds "$first" || test_failed "the first analysis never left the name"
+        hold_run
         mv "$T/second.err" "$T/out/a.c.err"
+        release_run
         wait "$spid"
         rc=$?
         expect_rc 18
@@ -324,9 +361,10 @@ exec diff \"\$@\""
             EXP=$own
         fi
         # The swap of the new file with the old one (the first renameat2)
-        # waits two seconds: that is when the other writer appends.
+        # is held: that is when the other writer appends.
         run_held_at renameat2
         append_hex "$T/out/a.c.err" "$added"
+        release_run
         wait "$spid"
         rc=$?
         A_ERR+=$added
