@@ -292,8 +292,9 @@ SUITE_road() {
         else
             install -d -m 700 -o "$USER_ID" -g "$USER_ID" "$T/private"
             # A UTF-8 language has zxc.cfg converted into a temporary copy.
+            # (A sanitizer build's leak check cannot run under strace.)
             env -i PATH="$PATH" HOME="$T/home" ZXCBIN="$T/bin" LANG=ja_JP.UTF-8 TMPDIR="$T/private" \
-                strace -f -qq -e trace=openat -e signal=none -o "$T/trace" \
+                ASAN_OPTIONS="$(without_leak_check)" strace -f -qq -e trace=openat -e signal=none -o "$T/trace" \
                 setpriv --reuid="$USER_ID" --regid="$USER_ID" --clear-groups "$VANTREL" ZXC \
                 -op "$T/out" -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" "$A" >"$T/stdout" 2>"$T/stderr"
             rc=$?
