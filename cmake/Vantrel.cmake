@@ -1,6 +1,8 @@
-# vantrel_library(<folder> [DEPENDS <folder>...])
-# One static library per source folder, made of every .cpp in it. Headers are
-# included as "folder/Header.h" from src/.
+# vantrel_library(<folder> [DEPENDS <folder>...] [LIBS <library>...])
+# One static library per source folder, made of every .cpp in it, linking the
+# folders and libraries it uses and no more (Qt only where it is included).
+# Headers are included as "folder/Header.h" from src/; the test layers.includes
+# fails where a folder includes a header of one it does not link.
 function(vantrel_library folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -9,7 +11,7 @@ function(vantrel_library folder)
   foreach(dep IN LISTS ARG_DEPENDS)
     target_link_libraries(vantrel_${folder} PUBLIC vantrel_${dep})
   endforeach()
-  target_link_libraries(vantrel_${folder} PUBLIC Qt5::Core ${ARG_LIBS})
+  target_link_libraries(vantrel_${folder} PUBLIC ${ARG_LIBS})
 endfunction()
 
 # vantrel_test(<folder> [DEPENDS <folder>...])
@@ -19,7 +21,8 @@ function(vantrel_test folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${folder} ${sources})
   target_include_directories(test_${folder} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(test_${folder} PRIVATE vantrel_${folder} GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  # The tests' own helpers (tests/support) use Qt whatever the folder.
+  target_link_libraries(test_${folder} PRIVATE vantrel_${folder} GTest::gtest GTest::gtest_main Qt5::Core ${ARG_LIBS})
   foreach(dep IN LISTS ARG_DEPENDS)
     target_link_libraries(test_${folder} PRIVATE vantrel_${dep})
   endforeach()
