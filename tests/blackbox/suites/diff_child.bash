@@ -4,12 +4,12 @@
 # session, ends with it, also when a signal ends the run. Tests that need
 # strace or perl are counted as skipped where those are missing.
 
-# shellcheck source=diffs.bash
-. "$HERE/suites/diffs.bash" || exit 2
-# shellcheck source=signals.bash
-. "$HERE/suites/signals.bash" || exit 2
-# shellcheck source=sections.bash
-. "$HERE/suites/sections.bash" || exit 2
+# shellcheck source=../helpers/diff_fixture.bash
+. "$HERE/helpers/diff_fixture.bash" || exit 2
+# shellcheck source=../helpers/hanging_diff.bash
+. "$HERE/helpers/hanging_diff.bash" || exit 2
+# shellcheck source=../helpers/section_fixture.bash
+. "$HERE/helpers/section_fixture.bash" || exit 2
 
 # with_sigchld_ignored <command>...: the command started with SIGCHLD
 # ignored, as a parent that set it so and then ran vantrel leaves it.

@@ -1,29 +1,8 @@
 # Message files that cannot take a section are left byte for byte as they
 # were, with the reason in the log; the other source files go on.
 
-# One registered file a.c with one suppression, a baseline, and b.c whose
-# good message file shows that the run went on.
-setup_errfiles() {
-    lines a 3 >"$T/cur/src/a.c"
-    lines a 3 >"$T/base/src/a.c"
-    lines b 3 >"$T/cur/src/b.c"
-    lines b 3 >"$T/base/src/b.c"
-    SUP="$T/baseline.sup"
-    { reg 1 T '$ROOTPATH/src/b.c'; sup 1 0 2 1 77; } | make_sup "$SUP"
-    err_new "$T/out/b.c.err"
-    err_diag "$T/out/b.c.err" "$T/cur/src/b.c" 1 1 1
-    B_ERR=$(file_hex "$T/out/b.c.err")
-}
-
-# run_both: runs a.c then b.c with the log on standard output; b.c must gain
-# its section whatever became of a.c.
-run_both() {
-    run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po baseline::log=- "$T/cur/src/a.c" "$T/cur/src/b.c"
-    expect_rc 0
-    exp_section
-    exp_sup "$T/cur/src/b.c" 2 1 77
-    expect_appended "$T/out/b.c.err" "$B_ERR"
-}
+# shellcheck source=../helpers/errfile_fixture.bash
+. "$HERE/helpers/errfile_fixture.bash" || exit 2
 
 SUITE_errfiles() {
     TEST "a missing message file"

@@ -2,8 +2,8 @@
 # wait for its end (30 s) runs out, with what it started, and the file counts
 # as failed; so is what it started in a session of its own.
 
-# shellcheck source=signals.bash
-. "$HERE/suites/signals.bash" || exit 2
+# shellcheck source=../helpers/hanging_diff.bash
+. "$HERE/helpers/hanging_diff.bash" || exit 2
 
 SUITE_hang_after_output() {
     TEST "a diff that prints part of its output and hangs, deaf to every signal but SIGKILL: killed with its child, a failure"

@@ -2,8 +2,8 @@
 # its first output, then for its end) have run out, and the file counts as
 # failed.
 
-# shellcheck source=signals.bash
-. "$HERE/suites/signals.bash" || exit 2
+# shellcheck source=../helpers/hanging_diff.bash
+. "$HERE/helpers/hanging_diff.bash" || exit 2
 
 SUITE_hang_silent() {
     TEST "a diff that hangs silently, deaf to every signal but SIGKILL: killed after both waits with its child, a failure"

@@ -2,8 +2,8 @@
 # 10,000 files under an open-file limit of 32, with their pages being
 # written back all the while, all gain their sections.
 
-# shellcheck source=sections.bash
-. "$HERE/suites/sections.bash" || exit 2
+# shellcheck source=../helpers/section_fixture.bash
+. "$HERE/helpers/section_fixture.bash" || exit 2
 
 SUITE_many_files() {
     local i

@@ -20,8 +20,8 @@ expect_args() {
 
 # The a.c of the diffs suite (2d1 against its baselined version) and its
 # helpers: setup_diffs, exp_mapped, exp_unmapped, run_after_good_run.
-# shellcheck source=diffs.bash
-. "$HERE/suites/diffs.bash" || exit 2
+# shellcheck source=../helpers/diff_fixture.bash
+. "$HERE/helpers/diff_fixture.bash" || exit 2
 
 # setup_named <name> [<registered name> <ident>]: the a.c of setup_diffs
 # under another name, registered under $ROOTPATH/src/<name> (or the name

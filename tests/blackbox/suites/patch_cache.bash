@@ -6,8 +6,8 @@
 
 # setup_slow: one source whose line 2 was deleted, so the suppression on
 # line 4 moves to 3.
-# shellcheck source=signals.bash
-. "$HERE/suites/signals.bash" || exit 2
+# shellcheck source=../helpers/hanging_diff.bash
+. "$HERE/helpers/hanging_diff.bash" || exit 2
 
 WORKLOAD=$(dirname "$VANTREL")/vantrel_workload
 
@@ -153,7 +153,6 @@ SUITE_patch_cache() {
     sort -z "$T/diffs" | cmp -s - "$T/expected.diffs" || test_failed "the second run diffed: $(tr '\0' ' ' <"$T/diffs")"
     [ "$(file_hex "$T/out/all.c.err")" = "$first${first#"$before"}" ] ||
         test_failed "the second run appended other records than the first"
-
 
     local saved
     for saved in "the file as baselined|4" "two lines put first|5"; do

@@ -4,37 +4,8 @@
 # land their sections, a directory that takes no new file gets the section
 # in place, and a cache that cannot be saved is logged and left as it was.
 
-# One registered file a.c with one suppression and its message file.
-setup_replace() {
-    lines a 3 >"$T/cur/src/a.c"
-    lines a 3 >"$T/base/src/a.c"
-    SUP="$T/baseline.sup"
-    { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 2 1 77; } | make_sup "$SUP"
-    err_new "$T/out/a.c.err"
-    err_diag "$T/out/a.c.err" "$T/cur/src/a.c" 1 1 1
-    A_ERR=$(file_hex "$T/out/a.c.err")
-    exp_section
-    exp_sup "$T/cur/src/a.c" 2 1 77
-}
-
-run_a() {
-    run_a_as
-}
-
-# run_a_as <command prefix>...: the same run through the prefix (setpriv).
-run_a_as() {
-    "$@" "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po baseline::log=- "$T/cur/src/a.c" \
-        >"$T/stdout" 2>"$T/stderr"
-    rc=$?
-}
-
-# expect_entries <dir> <name>...: the directory holds exactly these names.
-expect_entries() {
-    local dir=$1 got
-    shift
-    got=$(ls -A "$dir" | tr '\n' ' ')
-    [ "$got" = "$* " ] || test_failed "$dir holds: $got; expected: $*"
-}
+# shellcheck source=../helpers/replace_fixture.bash
+. "$HERE/helpers/replace_fixture.bash" || exit 2
 
 SUITE_replace() {
     TEST "a message file behind a link: the link stays, its target gains the section in place"

@@ -5,8 +5,8 @@
 # many output directories it has. Tests that need root are counted as
 # skipped without it.
 
-# shellcheck source=writes.bash
-. "$HERE/suites/writes.bash" || exit 2
+# shellcheck source=../helpers/held_calls.bash
+. "$HERE/helpers/held_calls.bash" || exit 2
 
 # The owner of the output directory in these tests, who is not root.
 OWNER=4242
