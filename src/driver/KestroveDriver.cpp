@@ -481,6 +481,8 @@ void KestroveDriver::appendSuppressions(const std::set<std::string>& names, Base
         const std::string nativeName = native(name);
         const std::string key = lookupKey(name, nativeName);
         const int primary = registration(key, db);
+        // Meant: every named file is mapped (diffed or replayed, its cache
+        // entry kept) whether or not the baseline registers it.
         U_RefPtr<FilePatch> patch = getFilePatch(nativeName);
         if (primary == 0)
             continue;

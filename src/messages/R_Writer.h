@@ -17,20 +17,25 @@ struct stat;
 /// counted strings) for one open of one file, with the id tables of the
 /// section it writes. Nothing reaches the file before close(): the bytes are
 /// kept in memory, so a failure or an exception part way leaves the file as
-/// it was. An append becomes visible in one step, under an exclusive lock
-/// (flock) on the file, in one of two ways with the same outcome: the file's
-/// bytes, then the section. Where the new file can be the old one in every
-/// respect but the section (its name is the file itself, not a link, and its
-/// only name; owner, group, mode, extended attributes and inode flags can
-/// all be given to a new file) and the section does not fit in the file's
-/// last page, a new file with the old bytes and the section is renamed over
-/// the name; in every other case the section is written in place, with
-/// every signal held back until it is written or cut back, and only once
-/// nothing but SIGKILL can stop it part way (room reserved, the file-size
-/// limit checked). Other writers that append the same way wait for the lock
-/// and then take the file as it is named, so every one's bytes land whole,
-/// in some order. A writer that is never opened only collects its bytes
-/// (see pending()).
+/// it was.
+///
+/// An append becomes visible in one step, under an exclusive lock (flock) on
+/// the file, in one of two ways with the same outcome: the file's bytes,
+/// then the section.
+/// - Replaced: where the new file can be the old one in every respect but
+///   the section (its name is the file itself, not a link, and its only
+///   name; owner, group, mode, extended attributes and inode flags can all
+///   be given to a new file) and the section does not fit in the file's
+///   last page, a new file with the old bytes and the section is renamed
+///   over the name.
+/// - In place, in every other case: the section is written with every
+///   signal held back until it is written or cut back, and only once nothing
+///   but SIGKILL can stop it part way (room reserved, the file-size limit
+///   checked).
+///
+/// Other writers that append the same way wait for the lock and then take
+/// the file as it is named, so every one's bytes land whole, in some order.
+/// A writer that is never opened only collects its bytes (see pending()).
 class R_Writer {
 public:
     // path is in the product's native encoding; no file is opened yet.
