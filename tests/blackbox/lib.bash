@@ -47,6 +47,10 @@ TEST() {
     reset_environment
     cd "$T/work" || test_failed "cannot enter $T/work"
     printf '  %s\n' "$CURRENT_TEST"
+    # What every test of the suite starts from (SUITE_<name>_SETUP).
+    if declare -F "SUITE_${CURRENT_SUITE}_SETUP" >/dev/null; then
+        "SUITE_${CURRENT_SUITE}_SETUP"
+    fi
 }
 
 # open_to_owners: every directory of the test searchable and every file in

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The black-box suite: runs the real vantrel binary in temporary directories.
 #   run.sh <vantrel binary> <suite>...
-# Each suite is suites/<name>.bash, defining SUITE_<name>. A failing test
+# Each suite is suites/<name>.bash, defining SUITE_<name>; it may define
+# SUITE_<name>_PROBE, which prints why the suite cannot run here (nothing
+# where it can), and SUITE_<name>_SETUP, which every TEST of it runs first.
+# A suite never sources another: what suites share is in lib.bash and
+# helpers/. A failing test
 # stops its suite and keeps its directory for inspection. The last line
 # counts the tests that passed and those skipped, each skipped one named
 # with what it left out; where every test was skipped it begins "SKIPPED".
@@ -31,6 +35,7 @@ trap 'exit 129' HUP
 trap 'exit 143' TERM
 
 TESTS_STARTED=0
+WHOLE_SKIPS=0
 SKIPPED=()
 for suite in "$@"; do
     CURRENT_SUITE=$suite
@@ -42,18 +47,32 @@ for suite in "$@"; do
     . "$HERE/suites/$suite.bash" || exit 2
     declare -F "SUITE_$suite" >/dev/null || { echo "suite $suite defines no SUITE_$suite" >&2; exit 2; }
     echo "Running suite $suite"
-    "SUITE_$suite"
+    # A suite that needs what this machine lacks (SUITE_<name>_PROBE prints
+    # what) runs none of its tests and says why.
+    reason=
+    if declare -F "SUITE_${suite}_PROBE" >/dev/null; then
+        reason=$("SUITE_${suite}_PROBE")
+    fi
+    if [ -n "$reason" ]; then
+        printf '    skipped: every test: %s\n' "$reason"
+        SKIPPED+=("$suite: every test: $reason")
+        WHOLE_SKIPS=$((WHOLE_SKIPS + 1))
+    else
+        "SUITE_$suite"
+    fi
     cd "$ROOT" || exit 1
 done
 count_tests() {
     if (($1 == 1)); then echo "1 test"; else echo "$1 tests"; fi
 }
-passed=$((TESTS_STARTED - ${#SKIPPED[@]}))
+passed=$((TESTS_STARTED - (${#SKIPPED[@]} - WHOLE_SKIPS)))
 if ((${#SKIPPED[@]} == 0)); then
     green "PASSED ($(count_tests $passed))"
 else
     printf '  skipped: %s\n' "${SKIPPED[@]}"
-    if ((passed == 0)); then
+    if ((passed == 0 && WHOLE_SKIPS > 0)); then
+        green "SKIPPED (all tests of $*)"
+    elif ((passed == 0)); then
         green "SKIPPED (all $(count_tests ${#SKIPPED[@]}))"
     else
         green "PASSED ($(count_tests $passed), ${#SKIPPED[@]} skipped)"

@@ -11,18 +11,21 @@ wrapper_line() {
     printf '%s' "$GIT_BASELINE_DIFF $1 %BT %BB %BF"
 }
 
-# git_test <description> <body>: a test that runs its body where git is
-# installed, with git reading no configuration of this machine's and no
+SUITE_git_baseline_PROBE() {
+    command -v git >/dev/null || echo "git is not installed"
+}
+
+# Every test: git reads no configuration of this machine's and no
 # repository but those it is told of.
-git_test() {
-    TEST "$1"
-    if ! command -v git >/dev/null; then
-        skip "git is not installed"
-        return
-    fi
+SUITE_git_baseline_SETUP() {
     # shellcheck disable=SC2046
     unset $(git rev-parse --local-env-vars) GIT_CONFIG_GLOBAL
     export GIT_CONFIG_NOSYSTEM=1 XDG_CONFIG_HOME="$T/home/.config" GIT_CEILING_DIRECTORIES="$T"
+}
+
+# git_test <description> <body>: a test that runs its body.
+git_test() {
+    TEST "$1"
     "$2"
 }
 

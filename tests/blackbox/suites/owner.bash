@@ -8,12 +8,16 @@
 # The owner of the message file in these tests, who is not root.
 OWNER=4242
 
-# setup_owner: a.c (line 2 deleted since the baseline) readable by all;
+SUITE_owner_PROBE() {
+    [ "$(id -u)" = 0 ] || echo "needs root to run over another user's message file"
+}
+
+# Every test: a.c (line 2 deleted since the baseline) readable by all;
 # rootonly/secret.c, root's alone, with line 2 deleted and its last line
 # changed to TOPSECRET; the owner's link cur/src/b.c to it; baselined copies
 # of both readable by all; a diff tool that records who ran it. Every
 # directory on the way may be searched by the owner.
-setup_owner() {
+SUITE_owner_SETUP() {
     open_to_owners
     lines a 5 >"$T/base/src/a.c"
     { echo a1; lines a 5 | tail -n 3; } >"$T/cur/src/a.c"
@@ -43,11 +47,6 @@ SUITE_owner() {
     for row in "${rows[@]}"; do
         IFS='|' read -r what owner name base expected reason <<<"$row"
         TEST "a message file of $what: diffed as its owner, $expected"
-        if [ "$(id -u)" != 0 ]; then
-            skip "needs root to run over another user's message file"
-            continue
-        fi
-        setup_owner
         { reg 1 T "$T/$name"; sup 1 0 4 1 14; } | make_sup "$SUP"
         err_new "$T/out/a.c.err"
         err_diag "$T/out/a.c.err" "$T/$name" 1 1 1
