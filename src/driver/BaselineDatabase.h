@@ -136,8 +136,6 @@ public:
     // The same for file, looked up in its directory only.
     static BaselineStamp stamp(const platform::FileAt& file);
 
-    // text with the bytes a-z turned into A-Z, as SQLite's UPPER does.
-    static std::string upperAscii(const std::string& text);
     // The SQLite URI that names the file at path byte for byte.
     static QString uri(const std::string& path);
 

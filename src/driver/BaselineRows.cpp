@@ -2,6 +2,7 @@
 
 #include "driver/BaselineSql.h"
 #include "encoding/U_Codec.h"
+#include "platform/AsciiCase.h"
 
 #include <QSqlError>
 #include <QVariant>
@@ -65,16 +66,6 @@ bool exactInt32(const QVariant& value, int& out)
 }
 
 } // namespace
-
-std::string BaselineDatabase::upperAscii(const std::string& text)
-{
-    std::string upper = text;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 std::string BaselineDatabase::utf8Of(const QByteArray& text) const
 {
@@ -175,7 +166,7 @@ bool BaselineDatabase::registrations(const std::string& key, std::vector<Registr
 {
     rows.clear();
     skipped = 0;
-    const std::string upper = upperAscii(key);
+    const std::string upper = platform::asciiUpper(key);
     std::string text;
     if (!databaseText(upper, text))
         return true;

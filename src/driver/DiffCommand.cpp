@@ -7,20 +7,9 @@
 
 namespace {
 
-bool startsWithFolded(const std::string& text, const std::string& prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (platform::asciiToLower(text[i]) != platform::asciiToLower(prefix[i]))
-            return false;
-    }
-    return true;
-}
-
 std::string replaceRoot(const std::string& name, const std::string& rootPath, const std::string& replacement)
 {
-    if (rootPath.empty() || !startsWithFolded(name, rootPath))
+    if (rootPath.empty() || !platform::asciiStartsWithNoCase(name, rootPath))
         return name;
     return replacement + name.substr(rootPath.size());
 }
@@ -72,11 +61,6 @@ const std::string* placeholderAt(const std::string& text, std::size_t pos, const
 
 } // namespace
 
-bool DiffCommand::startsWithNoCase(const std::string& text, const std::string& prefix)
-{
-    return startsWithFolded(text, prefix);
-}
-
 std::string DiffCommand::lookupKey(const std::string& fullName, const std::string& rootPath)
 {
     std::string key = fullName;
@@ -95,7 +79,7 @@ DiffPlaceholderValues DiffCommand::values(const std::string& fullName, const std
     v.rootedDirectory = v.directory;
     v.relativeName = fullName;
     v.relativeDirectory = v.directory;
-    if (!rootPath.empty() && startsWithNoCase(fullName, rootPath)) {
+    if (!rootPath.empty() && platform::asciiStartsWithNoCase(fullName, rootPath)) {
         v.rootedName = replaceRoot(fullName, rootPath, "%ROOTPATH%");
         v.rootedDirectory = sections(v.rootedName, 0, -2);
         v.relativeName = sections(v.rootedName, 1, -1);

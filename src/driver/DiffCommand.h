@@ -25,12 +25,8 @@ struct DiffPlaceholderValues {
 /// lookup key.
 namespace DiffCommand {
 
-// True when the first prefix.size() bytes of text equal prefix with only
-// A-Z folded; false when text is shorter.
-bool startsWithNoCase(const std::string& text, const std::string& prefix);
-
 // The database lookup key of a file: its full name with backslashes turned
-// into "/" and a leading root path (startsWithNoCase; no separator needed
+// into "/" and a leading root path (platform::asciiStartsWithNoCase; no separator needed
 // after it) replaced by "$ROOTPATH". Over the UTF-8 bytes of the text form,
 // or over the name's own bytes where the text form would not keep them:
 // only A-Z fold, so both give the key the text would.

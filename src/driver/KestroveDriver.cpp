@@ -24,6 +24,7 @@
 #include "patch/PatchGen.h"
 #include "patch/PatchGen_ReaderXML.h"
 #include "patch/PatchXmlText.h"
+#include "platform/AsciiCase.h"
 #include "platform/BackgroundClose.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
@@ -512,7 +513,7 @@ std::string KestroveDriver::lookupKey(const std::string& name, const std::string
             return DiffCommand::lookupKey(utf8, root.toUtf8().toStdString());
         // A root path that the text form would alter cannot begin a name
         // that it keeps whole, unless the bytes say so.
-        if (!DiffCommand::startsWithNoCase(nativeName, rootPath_))
+        if (!platform::asciiStartsWithNoCase(nativeName, rootPath_))
             return DiffCommand::lookupKey(utf8, std::string());
     }
     return DiffCommand::lookupKey(nativeName, rootPath_);

@@ -15,4 +15,22 @@ int asciiCompareNoCase(const char* a, const char* b, std::size_t n)
     return 0;
 }
 
+bool asciiStartsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (asciiToLower(text[i]) != asciiToLower(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string asciiUpper(std::string text)
+{
+    for (char& c : text)
+        c = asciiToUpper(c);
+    return text;
+}
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Letter case folding for names, keywords and paths, and ASCII white space.
 // Only A to Z fold: the C library's tolower and strncasecmp follow the
@@ -29,5 +30,12 @@ inline bool isAsciiSpace(char c)
 // Three-way comparison of at most n bytes of two NUL-terminated texts, A to Z
 // folded, other bytes compared as unsigned; stops at the first NUL.
 int asciiCompareNoCase(const char* a, const char* b, std::size_t n);
+
+// Returns whether the first prefix.size() bytes of text equal prefix, A to Z
+// folded; false when text is shorter.
+bool asciiStartsWithNoCase(const std::string& text, const std::string& prefix);
+
+// Returns text with a to z turned into A to Z, as SQLite's UPPER does.
+std::string asciiUpper(std::string text);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "driver/BaselineDatabase.h"
+#include "platform/AsciiCase.h"
 
 #include "Baselines.h"
 #include "QtApplication.h"
@@ -97,7 +98,7 @@ RawAnswers rawAnswers(const std::string& path, const std::string& key, int prima
         QSqlQuery query(db);
         query.prepare("SELECT FR_Ident, FR_Primary, " + exactInt("FR_Primary") +
                       " FROM RF_FileReg WHERE UPPER(FR_Name) = ?");
-        query.addBindValue(QString::fromStdString(BaselineDatabase::upperAscii(key)));
+        query.addBindValue(QString::fromStdString(platform::asciiUpper(key)));
         EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
         while (query.next()) {
             if (query.value(2).toInt())

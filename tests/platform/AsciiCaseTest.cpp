@@ -37,6 +37,25 @@ TEST(AsciiCase, CompareNoCase)
     }
 }
 
+TEST(AsciiCase, PrefixAndUpperFoldOnlyAToZ)
+{
+    struct Row {
+        const char* text;
+        const char* prefix;
+        bool starts;
+    };
+    const Row rows[] = {
+        {"/Home/Me/proj-gen/a.h", "/home/me/proj", true},  // no separator needed after it
+        {"/home/me", "/home/me/proj", false},               // shorter than the prefix
+        {"\xC4/x", "\xE4", false},                           // bytes above 127 are not folded
+        {"[x", "{", false},
+        {"anything", "", true},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.starts, platform::asciiStartsWithNoCase(r.text, r.prefix)) << r.text << " / " << r.prefix;
+    EXPECT_EQ(std::string("ABC[\xE4\0Z", 7), platform::asciiUpper(std::string("abC[\xE4\0z", 7)));
+}
+
 TEST(AsciiCase, SpaceIsAsciiWhiteSpaceOnly)
 {
     for (int c = 0; c < 256; ++c) {
