@@ -1,6 +1,7 @@
 #include "patch/FileDigest.h"
 
 #include "patch/MD5.h"
+#include "platform/Descriptor.h"
 #include "platform/PathLookup.h"
 #include "platform/RegularFile.h"
 
@@ -39,16 +40,15 @@ FileDigest::Taken FileDigest::take(const std::string& path)
 {
     Taken taken;
     struct stat state;
-    const int fd = platform::openRegularFile(platform::FileAt{AT_FDCWD, path}, O_RDONLY, &state);
-    if (fd < 0) {
+    const platform::Descriptor fd(platform::openRegularFile(platform::FileAt{AT_FDCWD, path}, O_RDONLY, &state));
+    if (!fd.isOpen()) {
         taken.error = errno;
         return taken;
     }
     ::clock_gettime(CLOCK_REALTIME, &taken.at);
     errno = 0;
-    taken.hash = ofOpenFile(fd);
+    taken.hash = ofOpenFile(fd.get());
     const int error = errno;
-    ::close(fd);
     taken.state = state;
     if (taken.hash.empty())
         taken.error = error != 0 ? error : EIO;
@@ -62,16 +62,13 @@ FileDigest::Recheck FileDigest::recheck(const std::string& path, const Taken& ta
         errno = taken.error != 0 ? taken.error : EINVAL;
         return Recheck::Unknown;
     }
-    const int fd = platform::openPathAt(platform::FileAt{AT_FDCWD, path}, true);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Recheck::Changed : Recheck::Unknown;
     struct stat now;
-    const bool looked = ::fstat(fd, &now) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!looked) {
-        errno = error;
-        return Recheck::Unknown;
+    {
+        const platform::Descriptor fd(platform::openPathAt(platform::FileAt{AT_FDCWD, path}, true));
+        if (!fd.isOpen())
+            return errno == ENOENT || errno == ENOTDIR ? Recheck::Changed : Recheck::Unknown;
+        if (::fstat(fd.get(), &now) != 0)
+            return Recheck::Unknown;
     }
     if (!platform::sameFileState(now, taken.state))
         return Recheck::Changed;

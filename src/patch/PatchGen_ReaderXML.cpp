@@ -30,8 +30,8 @@ bool PatchGen_ReaderXML::open(const platform::FileAt& file)
     if (fileName_.empty())
         return true;
     // A FIFO would block the open and a device would be read.
-    fd_ = platform::openRegularFile(file, O_RDONLY);
-    return fd_ >= 0;
+    fd_.reset(platform::openRegularFile(file, O_RDONLY));
+    return fd_.isOpen();
 }
 
 bool PatchGen_ReaderXML::close()
@@ -42,9 +42,7 @@ bool PatchGen_ReaderXML::close()
 
 void PatchGen_ReaderXML::closeFile() noexcept
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
 }
 
 bool PatchGen_ReaderXML::read(PatchHandler* handler)
@@ -53,10 +51,10 @@ bool PatchGen_ReaderXML::read(PatchHandler* handler)
     if (fileName_.empty() || !handler)
         return true;
     bool usable = false;
-    if (fd_ >= 0) {
+    if (fd_.isOpen()) {
         try {
             std::string bytes;
-            if (platform::readToEnd(fd_, bytes, static_cast<std::size_t>(kMaxFileSize))) {
+            if (platform::readToEnd(fd_.get(), bytes, static_cast<std::size_t>(kMaxFileSize))) {
                 PatchRecordStreamReader reader(this, &PatchGen_ReaderXML::onRecord);
                 // Handed over as it lies, without a copy of its own.
                 const QByteArray text = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()));

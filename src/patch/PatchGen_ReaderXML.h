@@ -1,6 +1,7 @@
 #pragma once
 
 #include "patch/PatchGen.h"
+#include "platform/Descriptor.h"
 #include "platform/RegularFile.h"
 
 #include <string>
@@ -51,6 +52,6 @@ private:
     void closeFile() noexcept;
 
     std::string fileName_;
-    int fd_ = -1;
+    platform::Descriptor fd_;
     PatchHandler* target_ = nullptr;
 };

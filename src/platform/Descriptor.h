@@ -16,22 +16,48 @@ inline int closeFailed(int fd, int error) noexcept
     return -1;
 }
 
-/// An open descriptor, closed when it goes.
+/// Owns a descriptor: closes it when it goes, hands it on when moved. A close
+/// it makes leaves errno as it was, so that it never hides the failure that
+/// came before; where the close's own outcome counts, take it with release().
 class Descriptor {
 public:
+    Descriptor() noexcept = default;
     explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    ~Descriptor()
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (this != &other)
+            reset(other.release());
+        return *this;
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
+    // Returns the descriptor held, or -1.
     int get() const noexcept { return fd_; }
+    // Returns whether a descriptor is held.
+    bool isOpen() const noexcept { return fd_ >= 0; }
+    // Returns the descriptor held (or -1), which the caller now owns.
+    int release() noexcept
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes the descriptor held, if any, and holds fd instead.
+    void reset(int fd = -1) noexcept
+    {
+        if (fd_ >= 0) {
+            const int saved = errno;
+            ::close(fd_);
+            errno = saved;
+        }
+        fd_ = fd;
+    }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 } // namespace platform
