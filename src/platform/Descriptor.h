@@ -45,6 +45,15 @@ public:
         fd_ = -1;
         return fd;
     }
+    // Closes the descriptor held and returns close(2)'s answer: 0, or -1
+    // with errno set (EINTR too, after which the descriptor is gone all the
+    // same); 0 when none is held. Holds none afterwards. For where the
+    // close's own outcome counts, as after writing.
+    int close() noexcept
+    {
+        const int fd = release();
+        return fd >= 0 ? ::close(fd) : 0;
+    }
     // Closes the descriptor held, if any, and holds fd instead.
     void reset(int fd = -1) noexcept
     {

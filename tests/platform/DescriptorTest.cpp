@@ -60,3 +60,24 @@ TEST(Descriptor, ResetKeepsErrnoAndReleaseHandsOver)
     EXPECT_TRUE(isOpen(b));
     ::close(b);
 }
+
+// close() answers for its close, unlike a reset: a descriptor that is no
+// longer open gives EBADF; nothing held gives 0.
+TEST(Descriptor, CloseAnswersForItsClose)
+{
+    platform::Descriptor none;
+    EXPECT_EQ(0, none.close());
+
+    const int fd = openNull();
+    ASSERT_GE(fd, 0);
+    platform::Descriptor held(fd);
+    EXPECT_EQ(0, held.close());
+    EXPECT_FALSE(held.isOpen());
+    EXPECT_FALSE(isOpen(fd));
+
+    platform::Descriptor stale(fd);
+    errno = 0;
+    EXPECT_EQ(-1, stale.close());
+    EXPECT_EQ(EBADF, errno);
+    EXPECT_FALSE(stale.isOpen());
+}
