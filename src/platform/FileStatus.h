@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/FileAt.h"
+
+#include <sys/stat.h>
+
+// What the system says of a file now: its type, size, times, owner and
+// where it lives, for an open descriptor or a name.
+namespace platform {
+
+// Fills info with the state of the file fd has open. Returns false, errno
+// set and info untouched, when it cannot be examined.
+bool statusOf(int fd, struct stat& info) noexcept;
+
+// Fills info with the state of the file that file names, the last link
+// followed where followLast is true. Returns false, errno set, when it
+// cannot be examined.
+bool statusAt(const FileAt& file, struct stat& info, bool followLast = true) noexcept;
+
+} // namespace platform
