@@ -2,6 +2,8 @@
 # the run meanwhile: its set-up, the states of the processes, a tool deaf to
 # every signal but SIGKILL.
 
+# setup_slow: a.c, line 2 deleted since the baseline, registered with one
+# suppression on line 4; its message file. The runs below start from it.
 setup_slow() {
     lines a 5 >"$T/base/src/a.c"
     { echo a1; lines a 5 | tail -n 3; } >"$T/cur/src/a.c"
@@ -38,11 +40,11 @@ not_pending() {
     ! signal_in "$1" ShdPnd "$2" && ! signal_in "$1" SigPnd "$2"
 }
 
-# start_while_diff_hangs [signal to start with ignored]: starts vantrel in
-# the background ($pid) with a diff that hangs, and waits until the diff runs.
-# (A subshell that execs: bash leaves SIGINT and SIGQUIT as they are there.)
+# start_while_diff_hangs [signal to start with ignored]: starts vantrel on
+# a.c (setup_slow) in the background ($pid) with a diff that hangs, and waits
+# until the diff runs. (A subshell that execs: bash leaves SIGINT and SIGQUIT
+# as they are there.)
 start_while_diff_hangs() {
-    setup_slow
     tool hangs "sleep 300 & echo \$! >$T/sleep.pid; wait"
     (
         [ $# -gt 0 ] && trap '' "$1"
@@ -60,15 +62,14 @@ deaf_tool() {
     tool "$1" "trap '' TERM INT HUP QUIT USR1 USR2 ALRM PIPE; echo \$\$ >$T/$1.pid; $2"
 }
 
-# run_hanging <tool>: one run of a.c whose diff command is the tool, the log
-# on standard output; the diff's wait runs out, it is killed with what it
-# started (each gone by the time the run ends, or soon after for what it
-# started, which the killed diff cannot reap), and it counts as failed: the
-# suppression keeps its baselined line and a.c has no entry in patch.xml.
-# A run that has not ended long after both waits (it waits for a diff that
-# was never killed) is ended, and fails the test.
+# run_hanging <tool>: one run of a.c (setup_slow) whose diff command is the
+# tool, the log on standard output; the diff's wait runs out, it is killed
+# with what it started (each gone by the time the run ends, or soon after
+# for what it started, which the killed diff cannot reap), and it counts as
+# failed: the suppression keeps its baselined line and a.c has no entry in
+# patch.xml. A run that has not ended long after both waits (it waits for a
+# diff that was never killed) is ended, and fails the test.
 run_hanging() {
-    setup_slow
     timeout -s KILL 240 "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/$1" -po baseline::log=- "$A" \
         >"$T/stdout" 2>"$T/stderr"
     rc=$?

@@ -4,11 +4,11 @@
 # shellcheck source=../helpers/section_fixture.bash
 . "$HERE/helpers/section_fixture.bash" || exit 2
 
-# setup_large <n>: setup_replace with n suppressions of a.c, so that its
-# section (EXP) spans several pages.
-setup_large() {
+# many_suppressions <n>: a.c of setup_replace registered with n
+# suppressions in place of its one, so that its section (EXP) spans several
+# pages.
+many_suppressions() {
     local i
-    setup_replace
     {
         reg 1 T '$ROOTPATH/src/a.c'
         for ((i = 1; i <= $1; i++)); do sup 1 0 2 "$i" 77; done

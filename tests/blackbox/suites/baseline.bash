@@ -18,10 +18,9 @@ setup_baseline() {
     REC="$T/tools/rec $T/base/%BB %BF %BT"
 }
 
-# a.c, b.c and c.c, unchanged, each named by the diagnostics of its own
-# message file; the baseline is the caller's.
-setup_three() {
-    setup_baseline
+# add_b_and_c: b.c and c.c beside a.c, unchanged, each named by the
+# diagnostics of its own message file; the baseline is the caller's.
+add_b_and_c() {
     local name
     for name in b c; do
         lines "$name" 10 >"$T/cur/src/$name.c"
@@ -62,7 +61,6 @@ expect_count() {
 # changes and a suppression is added. The next run, with patch.xml, must
 # diff again and append what a run without patch.xml appends.
 wal_rebaseline() {
-    setup_baseline
     mkdir -p "$T/db"
     local real="$T/db/baseline.sup"
     case $1 in
@@ -114,9 +112,13 @@ wal_rebaseline() {
     [ "$(file_hex "$T/out/a.c.err")" = "$cached" ] || test_failed "the cached run appended other records than a run without patch.xml"
 }
 
+# Every test: a.c, its message file and the diff tool that records idents.
+SUITE_baseline_SETUP() {
+    setup_baseline
+}
+
 SUITE_baseline() {
     TEST "suppressions come in the order of the index on their key and line"
-    setup_baseline
     { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 9 1 90; sup 1 0 2 1 20; sup 1 0 5 1 50; } | make_sup "$SUP"
     sqlite3 "$SUP" "CREATE INDEX s ON DT_Suppression(SP_FileReg, SP_Line)"
     run_baseline
@@ -136,7 +138,6 @@ SUITE_baseline() {
     expect_appended "$T/out/a.c.err" "$A_ERR"
 
     TEST "two registrations under an expression index: the last of the index's order holds"
-    setup_baseline
     { reg 5 T5 '$ROOTPATH/src/a.c'; reg 3 T3 '$ROOTPATH/src/a.c'; sup 5 0 4 1 54; sup 3 0 7 1 37; } | make_sup "$SUP"
     sqlite3 "$SUP" "CREATE INDEX r ON RF_FileReg(UPPER(FR_Name), FR_Primary)"
     run_baseline
@@ -152,7 +153,6 @@ SUITE_baseline() {
     expect_appended "$T/out/a.c.err" "$A_ERR"
 
     TEST "a name with a byte that is no UTF-8 gets its own suppressions, never another name's"
-    setup_baseline
     local e9 e8
     e9="$T/cur/src/caf"$'\xe9'".c"
     e8='$ROOTPATH/src/caf'$'\xe8'".c"
@@ -177,7 +177,6 @@ SUITE_baseline() {
     expect_appended "$e9err" "$E_ERR"
 
     TEST "values in each column: NULL reads as 0, one that is no 32-bit integer leaves its row out, logged once"
-    setup_baseline
     lines b 10 >"$T/base/src/b.c"
     lines b 10 >"$T/cur/src/b.c"
     B="$T/cur/src/b.c"
@@ -229,7 +228,6 @@ SUITE_baseline() {
     done
 
     TEST "a -sf path with a byte that is no UTF-8 is the file of that name"
-    setup_baseline
     SUP="$T/caf"$'\xe9'".sup"
     { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 3 1 30; } | make_sup "$SUP"
     run_baseline
@@ -241,7 +239,6 @@ SUITE_baseline() {
     expect_appended "$T/out/a.c.err" "$A_ERR"
 
     TEST "a WAL-mode baseline is read, its journal files beside it"
-    setup_baseline
     { echo "PRAGMA journal_mode = WAL;"; reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 3 1 30; } | make_sup "$SUP" >/dev/null
     run_baseline
     exp_section
@@ -256,7 +253,6 @@ SUITE_baseline() {
     done
 
     TEST "a table that cannot be read: SQLite's message logged, the message file untouched, exit 18"
-    setup_baseline
     { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 3 1 30; } | make_sup "$SUP"
     # Pages 2 and 3, the two tables, overwritten.
     head -c 8192 /dev/zero | tr '\0' 'Z' | dd of="$SUP" bs=4096 seek=1 conv=notrunc status=none
@@ -274,7 +270,7 @@ SUITE_baseline() {
     expect_untouched
 
     TEST "a damaged page of DT_Suppression: files done before keep their sections, the rest untouched, exit 18"
-    setup_three
+    add_b_and_c
     {
         reg 1 T '$ROOTPATH/src/a.c'
         reg 2 T '$ROOTPATH/src/b.c'
@@ -307,7 +303,7 @@ SUITE_baseline() {
     expect_missing "$T/out/patch.xml"
 
     TEST "a writer that locks the baseline during the run waits for its end: every section complete"
-    setup_three
+    add_b_and_c
     { reg 1 T '$ROOTPATH/src/a.c'; reg 2 T '$ROOTPATH/src/b.c'; reg 3 T '$ROOTPATH/src/c.c'
         sup 1 0 3 1 13; sup 2 0 4 1 24; sup 3 0 5 1 35; } | make_sup "$SUP"
     # a.c's diff lets the writer start and waits until it has asked for its
@@ -369,7 +365,6 @@ esac"
     for row in "${kinds[@]}"; do
         IFS='|' read -r kind reason <<<"$row"
         TEST "$kind as the baseline touches nothing, the log says why"
-        setup_baseline
         case $kind in
         "a text file") printf 'not a database\n' >"$SUP" ;;
         "an empty file") : >"$SUP" ;;
@@ -392,7 +387,6 @@ esac"
     done
 
     TEST "a device as the baseline touches nothing"
-    setup_baseline
     SUP=/dev/null
     run_baseline
     expect_log_has "$T/stdout" "Error : unable to generate hash for /dev/null"
@@ -400,7 +394,6 @@ esac"
     expect_untouched
 
     TEST "a baseline locked by a writer past the busy wait touches nothing"
-    setup_baseline
     { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 3 1 30; } | make_sup "$SUP"
     mkfifo "$T/lock.in"
     sqlite3 "$SUP" <"$T/lock.in" >"$T/lock.out" 2>&1 &

@@ -4,9 +4,13 @@
 # shellcheck source=../helpers/errfile_fixture.bash
 . "$HERE/helpers/errfile_fixture.bash" || exit 2
 
+# Every test: a.c and b.c, b.c registered and its message file good.
+SUITE_errfiles_SETUP() {
+    setup_errfiles
+}
+
 SUITE_errfiles() {
     TEST "a missing message file"
-    setup_errfiles
     run_both
     expect_missing "$T/out/a.c.err"
     expect_log_has "$T/stdout" "Opening : $T/out/a.c.err"
@@ -14,7 +18,6 @@ SUITE_errfiles() {
     expect_log_has "$T/stdout" "$T/out/a.c.err"
 
     TEST "a directory in place of the message file"
-    setup_errfiles
     mkdir "$T/out/a.c.err"
     run_both
     [ -d "$T/out/a.c.err" ] || test_failed "the directory is gone"
@@ -31,7 +34,6 @@ SUITE_errfiles() {
     for row in "${rows[@]}"; do
         name=${row%%|*} bytes=${row#*|}
         TEST "a message file that does not read: $name"
-        setup_errfiles
         write_hex "$T/out/a.c.err" "$bytes"
         run_both
         expect_unchanged "$T/out/a.c.err" "$bytes"
@@ -41,13 +43,11 @@ SUITE_errfiles() {
     done
 
     TEST "unknown format id: the reader's message on standard error"
-    setup_errfiles
     write_hex "$T/out/a.c.err" "3412000000000000"
     run_both
     expect_contains "$T/stderr" "Unknown error file format: id=1234"
 
     TEST "a cut record: the three failure lines"
-    setup_errfiles
     write_hex "$T/out/a.c.err" "00930000000000000100000000020000000000"
     run_both
     expect_log_has "$T/stdout" "Failure reading error file"
@@ -61,7 +61,6 @@ SUITE_errfiles() {
     for row in "${rows2[@]}"; do
         name=${row%%|*} bytes=${row#*|}
         TEST "not of the current format, left as it is: $name"
-        setup_errfiles
         write_hex "$T/out/a.c.err" "$bytes"
         run_both
         expect_unchanged "$T/out/a.c.err" "$bytes"
@@ -69,7 +68,6 @@ SUITE_errfiles() {
     done
 
     TEST "older generation-3 ids and a bare header take a section"
-    setup_errfiles
     for id in 00810000 00820000 00910000 00920000; do
         write_hex "$T/out/a.c.err" "${id}00000000"
         run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$T/cur/src/a.c"
@@ -79,7 +77,6 @@ SUITE_errfiles() {
     done
 
     TEST "a message file whose diagnostics name no file still gains an empty section"
-    setup_errfiles
     write_hex "$T/out/a.c.err" "00930000000000000100000000"
     run_vantrel -sf "$SUP" -sdt "$(gnu_diff)" "$T/cur/src/a.c"
     expect_rc 0

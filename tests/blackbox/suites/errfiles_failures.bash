@@ -3,9 +3,13 @@
 # shellcheck source=../helpers/errfile_fixture.bash
 . "$HERE/helpers/errfile_fixture.bash" || exit 2
 
+# Every test: a.c and b.c, b.c registered and its message file good.
+SUITE_errfiles_failures_SETUP() {
+    setup_errfiles
+}
+
 SUITE_errfiles_failures() {
     TEST "an append that fails (file size limit): exit 18, message file as it was, patch.xml not written"
-    setup_errfiles
     # Enough suppressions of a file with a long name to carry the section
     # past the limit of 2 KiB that the run gets.
     long="$T/cur/src/$(printf 'n%.0s' $(seq 150)).c"
@@ -32,7 +36,6 @@ SUITE_errfiles_failures() {
     expect_missing "$T/out/patch.xml"
 
     TEST "an unreadable message file"
-    setup_errfiles
     err_new "$T/out/a.c.err"
     chmod 000 "$T/out/a.c.err"
     # Root reads any file: the run goes as the owner of the output

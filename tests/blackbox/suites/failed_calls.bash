@@ -60,14 +60,18 @@ expect_own_error() {
     expect_missing "$T/out/patch.xml"
 }
 
-# traced_test <description>: starts the test with setup_calls; false (the
-# test skipped) where strace cannot trace.
+# traced_test <description>: starts the test; false (the test skipped)
+# where strace cannot trace.
 traced_test() {
     TEST "$1"
     if ! can_strace; then
         skip "strace cannot trace here"
         return 1
     fi
+}
+
+# Every test: a.c and b.c, registered, and their message files.
+SUITE_failed_calls_SETUP() {
     setup_calls
 }
 
@@ -194,7 +198,6 @@ SUITE_failed_calls() {
         }
 
     TEST "a log that reaches the file-size limit: told once on standard error, the run goes on"
-    setup_calls
     (
         ulimit -f 1
         trap '' XFSZ
@@ -231,7 +234,6 @@ SUITE_failed_calls() {
     elif sanitized; then
         skip "a sanitizer's own runtime needs /proc"
     else
-        setup_calls
         # An empty file system over /proc, in a mount namespace of the run's
         # own: the machine's /proc stays as it is.
         unshare -m --propagation private sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
@@ -251,7 +253,6 @@ SUITE_failed_calls() {
     if sanitized; then
         skip "a sanitizer build takes no memory limit"
     else
-        setup_calls
         # One diagnostic whose file name takes 48 MiB, twice: the run's
         # limit (96 MiB of address space) cannot hold the file and its
         # names.

@@ -5,6 +5,11 @@
 # shellcheck source=../helpers/hanging_diff.bash
 . "$HERE/helpers/hanging_diff.bash" || exit 2
 
+# Every test: a.c, line 2 deleted since the baseline, registered.
+SUITE_hang_after_output_SETUP() {
+    setup_slow
+}
+
 SUITE_hang_after_output() {
     TEST "a diff that prints part of its output and hangs, deaf to every signal but SIGKILL: killed with its child, a failure"
     deaf_tool part "echo 2d1; sleep 300 & echo \$! >$T/sleep.pid; wait"

@@ -5,6 +5,11 @@
 # shellcheck source=../helpers/hanging_diff.bash
 . "$HERE/helpers/hanging_diff.bash" || exit 2
 
+# Every test: a.c, line 2 deleted since the baseline, registered.
+SUITE_hang_silent_SETUP() {
+    setup_slow
+}
+
 SUITE_hang_silent() {
     TEST "a diff that hangs silently, deaf to every signal but SIGKILL: killed after both waits with its child, a failure"
     deaf_tool silent "sleep 300 & echo \$! >$T/sleep.pid; wait"

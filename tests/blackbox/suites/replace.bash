@@ -7,9 +7,13 @@
 # shellcheck source=../helpers/replace_fixture.bash
 . "$HERE/helpers/replace_fixture.bash" || exit 2
 
+# Every test: a.c, registered, and its message file.
+SUITE_replace_SETUP() {
+    setup_replace
+}
+
 SUITE_replace() {
     TEST "a message file behind a link: the link stays, its target gains the section in place"
-    setup_replace
     mkdir "$T/store"
     mv "$T/out/a.c.err" "$T/store/kept.err"
     chmod 640 "$T/store/kept.err"
@@ -23,7 +27,6 @@ SUITE_replace() {
     expect_entries "$T/out" a.c.err patch.xml
 
     TEST "three runs at once on one output directory: three whole sections"
-    setup_replace
     local i pids=()
     for i in 1 2 3; do
         "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$T/cur/src/a.c" >"$T/stdout.$i" 2>&1 &
@@ -43,7 +46,6 @@ SUITE_replace() {
     for row in "${rows[@]}"; do
         IFS='|' read -r name make kind <<<"$row"
         TEST "patch.xml is $name: not replaced, one log line, exit 0"
-        setup_replace
         eval "$make"
         run_a
         expect_rc 0
@@ -54,7 +56,6 @@ SUITE_replace() {
     done
 
     TEST "patch.xml behind a link to a regular file: never saved through; logged, the link and its target kept"
-    setup_replace
     write_hex "$T/cache.xml" "$(hexs "another cache")"
     ln -s ../cache.xml "$T/out/patch.xml"
     run_a
@@ -68,7 +69,6 @@ SUITE_replace() {
     if [ "$(id -u)" != 0 ]; then
         skip "needs root to give a link to another user"
     else
-        setup_replace
         write_hex "$T/root-only.xml" "$(hexs "root's own")"
         chmod 600 "$T/root-only.xml"
         chmod 1777 "$T/out"
@@ -85,21 +85,15 @@ SUITE_replace() {
     fi
 
     TEST "an output directory that takes no new file: the section in place, patch.xml kept, exit 0"
-    setup_replace
     write_hex "$T/out/patch.xml" "$(hexs "old cache")"
-    local as=()
-    if [ "$(id -u)" = 0 ]; then
-        # Root creates files anywhere: the run goes as another user, who may
-        # write the files but not the directory.
-        chmod 755 "$ROOT" "$SUITE_ROOT" "$T"
-        chmod 777 "$T/tmp"
-        chown 65534:65534 "$T/out/a.c.err" "$T/out/patch.xml"
-        as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    fi
+    # Root creates files anywhere: the run goes as another user, who may
+    # write the files but not the directory.
+    as_nobody
+    [ ${#AS[@]} = 0 ] || chown 65534:65534 "$T/out/a.c.err" "$T/out/patch.xml"
     chmod 555 "$T/out"
     local inode
     inode=$(stat -c %i "$T/out/a.c.err")
-    run_a_as "${as[@]}"
+    run_a_as "${AS[@]}"
     chmod 755 "$T/out"
     expect_rc 0
     expect_appended "$T/out/a.c.err" "$A_ERR"

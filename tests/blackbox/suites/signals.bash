@@ -5,6 +5,11 @@
 # shellcheck source=../helpers/hanging_diff.bash
 . "$HERE/helpers/hanging_diff.bash" || exit 2
 
+# Every test: a.c, line 2 deleted since the baseline, registered.
+SUITE_signals_SETUP() {
+    setup_slow
+}
+
 SUITE_signals() {
     for sig in TERM INT HUP QUIT; do
         TEST "SIG$sig while the diff hangs: message file unchanged, no child left, exit 19"

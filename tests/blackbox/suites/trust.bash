@@ -40,6 +40,11 @@ run_default_baseline() {
     rc=$?
 }
 
+# Every test: a.c, registered, and its message file.
+SUITE_trust_SETUP() {
+    setup_replace
+}
+
 SUITE_trust() {
     local row what owner target expected
 
@@ -56,7 +61,6 @@ SUITE_trust() {
             skip "needs root to run over another user's directory"
             continue
         fi
-        setup_replace
         mkdir "$T/elsewhere"
         if [ "$target" = secret ]; then
             secret_err "$T/elsewhere/a.c.err"
@@ -86,7 +90,6 @@ SUITE_trust() {
     if [ "$(id -u)" != 0 ]; then
         skip "needs root to run over another user's directory"
     else
-        setup_replace
         chmod 600 "$SUP"
         give_out_to_owner
         plant "$T/out/baseline.sup" "$SUP"
@@ -103,7 +106,6 @@ SUITE_trust() {
     if [ "$(id -u)" != 0 ]; then
         skip "needs root to run over another user's directory"
     else
-        setup_replace
         mv "$SUP" "$T/out/baseline.sup"
         write_hex "$T/secret" "$(hexs "root only")"
         chmod 600 "$T/secret"
@@ -118,7 +120,6 @@ SUITE_trust() {
     fi
 
     TEST "-op link/.. is one directory: message file, patch.xml, the default baseline and the log all in the one its text folds to"
-    setup_replace
     mkdir -p "$T/elsewhere/sub"
     cp "$T/out/a.c.err" "$T/work/a.c.err"
     mv "$SUP" "$T/work/baseline.sup"
@@ -136,7 +137,6 @@ SUITE_trust() {
     expect_missing "$T/elsewhere/run.log"
 
     TEST "60 output directories with 32 descriptors: every message file gains its section"
-    setup_replace
     local i args=()
     for ((i = 1; i <= 60; i++)); do
         mkdir "$T/out$i"
@@ -162,7 +162,6 @@ SUITE_trust() {
         # object as of the wrong type and ends the run.
         skip "the sanitizer's own checks need descriptors"
     else
-        setup_replace
         cp "$T/out/a.c.err" "$T/a.c.err.orig"
         # From the descriptors the run starts with to those it needs: every
         # open of the run fails in one of these runs.

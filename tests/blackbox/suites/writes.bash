@@ -9,6 +9,11 @@
 # shellcheck source=../helpers/held_calls.bash
 . "$HERE/helpers/held_calls.bash" || exit 2
 
+# Every test: a.c, registered, and its message file.
+SUITE_writes_SETUP() {
+    setup_replace
+}
+
 SUITE_writes() {
     local mode owner
 
@@ -16,7 +21,6 @@ SUITE_writes() {
     if [ "$(id -u)" != 0 ]; then
         skip "needs root to make another user's file"
     else
-        setup_replace
         write_hex "$T/out/patch.xml" "$(hexs "garbage")"
         chown 1234:2345 "$T/out/patch.xml"
         chmod 6777 "$T/out/patch.xml"
@@ -31,7 +35,6 @@ SUITE_writes() {
     if [ "$(id -u)" != 0 ]; then
         skip "needs root to make another user's file"
     else
-        setup_replace
         as_nobody
         chmod 777 "$T/out"
         chmod 666 "$T/out/a.c.err"
@@ -48,7 +51,6 @@ SUITE_writes() {
     if ! command -v setfacl >/dev/null; then
         skip "no setfacl"
     else
-        setup_replace
         write_hex "$T/out/patch.xml" "$(hexs "garbage")"
         chmod 775 "$T/out/patch.xml"
         if ! setfacl -m u:65534:rwx "$T/out/patch.xml" 2>/dev/null; then
@@ -66,7 +68,6 @@ SUITE_writes() {
     local planted
     for planted in link fifo; do
         TEST "a $planted at the log's name: not followed, never waited on; a warning and no log"
-        setup_replace
         write_hex "$T/secret" "$(hexs "root only")"
         chmod 600 "$T/secret"
         if [ "$planted" = link ]; then
@@ -86,7 +87,6 @@ SUITE_writes() {
     done
 
     TEST "an existing log is truncated and written afresh, every line with its time"
-    setup_replace
     write_hex "$T/out/a.c_log.txt" "$(hexs "an older run's log, longer than this one's first line")"
     "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=%Bf_log.txt" \
         "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr"
@@ -97,7 +97,6 @@ SUITE_writes() {
     expect_not_contains "$T/out/a.c_log.txt" "an older run's log"
 
     TEST "the output directory renamed during the run and a link put in its place: the files read are the ones written"
-    setup_replace
     lines b 3 >"$T/cur/src/b.c"
     lines b 3 >"$T/base/src/b.c"
     { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 2 1 77; reg 2 T '$ROOTPATH/src/b.c'; sup 2 0 3 1 88; } | make_sup "$SUP.new"
@@ -128,7 +127,7 @@ exec diff \"\$@\""
     if ! can_hold_at fsync; then
         skip "needs strace and the system call numbers of this machine"
     else
-        setup_large 400
+        many_suppressions 400
         A_ERR=$(file_hex "$T/out/a.c.err")
         local size half
         size=$(stat -c %s "$T/out/a.c.err")
@@ -149,7 +148,7 @@ exec diff \"\$@\""
     if ! can_hold_at linkat; then
         skip "needs strace and the system call numbers of this machine"
     else
-        setup_large 400
+        many_suppressions 400
         A_ERR=$(file_hex "$T/out/a.c.err")
         err_new "$T/fresh.err"
         err_diag "$T/fresh.err" "$T/cur/src/a.c" 3 1 1
@@ -173,7 +172,7 @@ exec diff \"\$@\""
     if ! can_hold_at renameat2; then
         skip "needs strace and the system call numbers of this machine"
     else
-        setup_large 400
+        many_suppressions 400
         local first second
         err_new "$T/first.err"
         err_diag "$T/first.err" "$T/cur/src/a.c" 3 1 1
@@ -217,7 +216,7 @@ exec diff \"\$@\""
             skip "needs strace and the system call numbers of this machine"
             continue
         fi
-        setup_large 400
+        many_suppressions 400
         if [ "$added" = section ]; then
             # Another run's section, of one suppression.
             local own=$EXP
@@ -246,7 +245,7 @@ exec diff \"\$@\""
     if ! can_strace; then
         skip "strace cannot trace here"
     else
-        setup_large 400
+        many_suppressions 400
         # The first removal of the run is the old copy's.
         traced -e trace=unlinkat -e inject=unlinkat:error=EIO:when=1 -- \
             "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
@@ -270,7 +269,7 @@ exec diff \"\$@\""
     for row in "${rows[@]}"; do
         IFS='|' read -r what reason <<<"$row"
         TEST "an append-only message file and a $what: nothing of the section lands, exit 18"
-        setup_large 400
+        many_suppressions 400
         local prefix=() out=$T/out
         if [ "$what" = "full disk" ]; then
             out=$T/small
@@ -311,7 +310,6 @@ exec diff \"\$@\""
     done
 
     TEST "a reader's shared lock on a message file: waited for a bounded time, logged, then exit 18"
-    setup_replace
     lines b 3 >"$T/cur/src/b.c"
     err_new "$T/out/b.c.err"
     local b_err holder
@@ -339,7 +337,7 @@ exec diff \"\$@\""
     if ! can_strace; then
         skip "strace cannot trace here"
     else
-        setup_large 400
+        many_suppressions 400
         traced -o "$T/trace" -e trace=fsync,fdatasync,renameat,renameat2 -- \
             "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr"
         rc=$?
@@ -361,7 +359,6 @@ $(cat "$T/calls")"
     elif ! mount_scratch ramfs "$T/ram"; then
         skip "no file system of its own can be mounted here"
     else
-        setup_replace
         cp -p "$T/out/a.c.err" "$T/ram/"
         # Every close of the message file fails, on any thread: those before
         # the write close descriptors that only looked or read, the one
@@ -375,7 +372,7 @@ $(cat "$T/calls")"
     fi
 
     TEST "a set-user-id message file of one's own keeps its mode when it is replaced"
-    setup_large 400
+    many_suppressions 400
     A_ERR=$(file_hex "$T/out/a.c.err")
     local as=()
     if [ "$(id -u)" = 0 ]; then
