@@ -376,3 +376,15 @@ tool() {
 gnu_diff() {
     printf '%s' "diff $T/base/%BB %BF"
 }
+
+# counting_diff: COUNTDIFF, the diff command of gnu_diff through a tool that
+# first adds the name of the current file to $T/diffs, a line each diff.
+counting_diff() {
+    tool countdiff "echo \"\$2\" >>$T/diffs; exec diff \"\$@\""
+    COUNTDIFF="$T/tools/countdiff $T/base/%BB %BF"
+}
+
+# md5_of <file>: the file's MD5 digest in hex.
+md5_of() {
+    md5sum "$1" | cut -d' ' -f1
+}

@@ -8,13 +8,15 @@
 # line 4 moves to 3.
 # shellcheck source=../helpers/hanging_diff.bash
 . "$HERE/helpers/hanging_diff.bash" || exit 2
+# shellcheck source=../helpers/patch_xml.bash
+. "$HERE/helpers/patch_xml.bash" || exit 2
 
 WORKLOAD=$(dirname "$VANTREL")/vantrel_workload
 
-setup_cache() {
+# Every test: that source, and a diff command that counts its runs.
+SUITE_patch_cache_SETUP() {
     setup_slow
-    tool countdiff "echo \"\$2\" >>$T/diffs; exec diff \"\$@\""
-    COUNTDIFF="$T/tools/countdiff $T/base/%BB %BF"
+    counting_diff
 }
 
 # The run of every test, bounded so that a run that blocks fails the test.
@@ -49,7 +51,7 @@ entity_bomb() {
         declaration=$(head -c 4016 /dev/zero | tr '\0' ' ')
         references='x;x'
     fi
-    head_declaring "$declaration"
+    patch_xml_head "$declaration"
     printf '<PATCHFILE sname="" sdate=""><FILE name="f"><PATCH>'
     yes "$references" | head -n 300000 | tr -d '\n'
     printf '</PATCH></FILE></PATCHFILE>\n'
@@ -64,30 +66,15 @@ expect_diffed_and_appended() {
     expect_appended "$T/out/a.c.err" "$A_ERR"
 }
 
-md5_of() {
-    md5sum "$1" | cut -d' ' -f1
-}
-
-# The layout's head, as the writer puts it, with extra declarations before
-# the end of the internal subset.
-head_declaring() {
-    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '' '<!DOCTYPE PATCHFILE [' \
-        '<!ELEMENT PATCHFILE (FILE*)>' '<!ELEMENT FILE  (DATE*, PATCH*)>' '<!ELEMENT DATE  (#PCDATA)>' \
-        '<!ELEMENT PATCH (#PCDATA)>' '<!ATTLIST PATCHFILE sname CDATA #REQUIRED>' \
-        '<!ATTLIST PATCHFILE sdate CDATA #REQUIRED>' '<!ATTLIST FILE name CDATA #REQUIRED>'
-    printf '%s' "$1"
-    printf '%s\n' ']>' ''
-}
-
 # The file the run writes: the stamp and a.c's entry.
 expect_cache_written() {
     local text
     [ -f "$T/out/patch.xml" ] && [ ! -L "$T/out/patch.xml" ] || test_failed "patch.xml is not a regular file"
     text=$(
-        head_declaring ""
-        printf '<PATCHFILE sname="%s" sdate="%s">\n' "$SUP" "$(md5_of "$SUP")"
-        printf '   <FILE name="%s">\n      <DATE>%s</DATE>\n      <PATCH>2d1</PATCH>\n   </FILE>\n' "$A" "$(md5_of "$A")"
-        printf '</PATCHFILE>\n\n'
+        patch_xml_head
+        patch_xml_start "$SUP"
+        patch_xml_entry "$A" 2d1
+        patch_xml_end
         printf x
     )
     expect_file "$T/out/patch.xml" "${text%x}"
@@ -108,7 +95,6 @@ round_trip_file() {
 
 SUITE_patch_cache() {
     TEST "names and change lines of every kind: the next run replays every entry saved, and appends the same"
-    setup_cache
     err_new "$T/out/all.c.err"
     : >"$T/all.c"
     RT_NAMES=()
@@ -157,7 +143,6 @@ SUITE_patch_cache() {
     local saved
     for saved in "the file as baselined|4" "two lines put first|5"; do
         TEST "a file saved while its diff runs (${saved%|*}): no entry for it, and after an undo the next run diffs it again"
-        setup_cache
         cp "$A" "$T/v1"
         if [ "${saved%|*}" = "the file as baselined" ]; then
             cp "$T/base/src/a.c" "$T/v2"
@@ -181,15 +166,14 @@ SUITE_patch_cache() {
     done
 
     TEST "an entity declared: the file is not used, not even its stamp; logged, diffed afresh, rewritten"
-    setup_cache
     # Were it used, its stamp and a.c's digest would let the entity's change
     # command (a line inserted after line 1) move the suppression to line 5
     # without a diff.
     {
-        head_declaring '<!ENTITY e "1a2">'
-        printf '<PATCHFILE sname="%s" sdate="%s">\n' "$SUP" "$(md5_of "$SUP")"
-        printf '   <FILE name="%s">\n      <DATE>%s</DATE>\n      <PATCH>&e;</PATCH>\n   </FILE>\n' "$A" "$(md5_of "$A")"
-        printf '</PATCHFILE>\n\n'
+        patch_xml_head '<!ENTITY e "1a2">'
+        patch_xml_start "$SUP"
+        patch_xml_entry "$A" '&e;'
+        patch_xml_end
     } >"$T/out/patch.xml"
     run_cache
     expect_log_has "$T/stdout" "Warning : unable to open patch file"
@@ -198,7 +182,6 @@ SUITE_patch_cache() {
     expect_cache_written
 
     TEST "an entity that would expand to gigabytes: not used, the run ends normally, and it costs no more memory than a plain file of its size"
-    setup_cache
     entity_bomb entity >"$T/out/patch.xml"
     local file_kib
     file_kib=$(($(stat -c %s "$T/out/patch.xml") / 1024))
@@ -221,7 +204,6 @@ SUITE_patch_cache() {
         test_failed "the file with the entity took $(cat "$T/entity.rss") KiB, the plain one $(cat "$T/plain.rss") KiB (file: $file_kib KiB)"
 
     TEST "a FIFO: not opened, the run is not blocked"
-    setup_cache
     mkfifo "$T/out/patch.xml"
     run_cache
     [ "$rc" != 124 ] || test_failed "the run blocked on the FIFO"
@@ -232,7 +214,6 @@ SUITE_patch_cache() {
     if [ "$(id -u)" != 0 ]; then
         skip "making a device node needs root"
     else
-        setup_cache
         # A node of its own, so that no save can ever touch the system's.
         mknod "$T/node" c 1 3
         ln -s "$T/node" "$T/out/patch.xml"
@@ -242,7 +223,6 @@ SUITE_patch_cache() {
     fi
 
     TEST "a link to a regular file: read as the file, no diff on the warm run"
-    setup_cache
     run_cache
     expect_diffed_and_appended
     mv "$T/out/patch.xml" "$T/real.xml"

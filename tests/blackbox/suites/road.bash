@@ -1,6 +1,9 @@
 # The main road: baselined suppressions move with their lines, the patch
 # cache spares the diff on the next run, and the cache follows the database.
 
+# shellcheck source=../helpers/patch_xml.bash
+. "$HERE/helpers/patch_xml.bash" || exit 2
+
 # A project of three files and two sources, both naming the header:
 #   a.c  two lines inserted after line 3, line 7 deleted  (3a4,5 and 7d8)
 #   h.h  line 1 changed                                    (1c1)
@@ -35,9 +38,8 @@ setup_project() {
     err_diag "$T/out/b.c.err" "$B" 4 4 8
     A_ERR=$(file_hex "$T/out/a.c.err")
     B_ERR=$(file_hex "$T/out/b.c.err")
-    # Counts the diff processes in $T/diffs, then diffs as GNU diff.
-    tool countdiff "echo \"\$2\" >>$T/diffs; exec diff \"\$@\""
-    COUNTDIFF="$T/tools/countdiff $T/base/%BB %BF"
+    # Counts the diff processes in $T/diffs.
+    counting_diff
 }
 
 exp_a() {
@@ -54,26 +56,13 @@ exp_b() {
     exp_sup "$H" 3 7 201
 }
 
-md5() {
-    md5sum "$1" | cut -d' ' -f1
-}
-
-patch_xml_head() {
-    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '' '<!DOCTYPE PATCHFILE [' \
-        '<!ELEMENT PATCHFILE (FILE*)>' '<!ELEMENT FILE  (DATE*, PATCH*)>' '<!ELEMENT DATE  (#PCDATA)>' \
-        '<!ELEMENT PATCH (#PCDATA)>' '<!ATTLIST PATCHFILE sname CDATA #REQUIRED>' \
-        '<!ATTLIST PATCHFILE sdate CDATA #REQUIRED>' '<!ATTLIST FILE name CDATA #REQUIRED>' ']>' ''
-}
-
 expected_patch_xml() {
     patch_xml_head
-    printf '<PATCHFILE sname="%s" sdate="%s">\n' "$SUP" "$(md5 "$SUP")"
-    printf '   <FILE name="%s">\n      <DATE>%s</DATE>\n' "$A" "$(md5 "$A")"
-    printf '      <PATCH>%s</PATCH>\n' 3a4,5 7d8
-    printf '   </FILE>\n'
-    printf '   <FILE name="%s">\n      <DATE>%s</DATE>\n   </FILE>\n' "$B" "$(md5 "$B")"
-    printf '   <FILE name="%s">\n      <DATE>%s</DATE>\n      <PATCH>1c1</PATCH>\n   </FILE>\n' "$H" "$(md5 "$H")"
-    printf '</PATCHFILE>\n\n'
+    patch_xml_start "$SUP"
+    patch_xml_entry "$A" 3a4,5 7d8
+    patch_xml_entry "$B"
+    patch_xml_entry "$H" 1c1
+    patch_xml_end
 }
 
 # patch.xml is exactly the expected text, both line feeds at its end included.
@@ -99,15 +88,14 @@ expect_cold_run() {
 # TMPDIR, no ZXCTEMPFILES).
 USER_ID=4242
 
-# as_user_setup: setup_project, with the output directory, HOME and the diff
-# count the user's and the rest readable by them. False (after saying why)
-# where the test cannot run as another user here.
+# as_user_setup: the output directory, HOME and the diff count the user's
+# and the rest readable by them. False (after saying why) where the test
+# cannot run as another user here.
 as_user_setup() {
     if [ "$(id -u)" != 0 ]; then
         skip "needs root to run as another user"
         return 1
     fi
-    setup_project
     chmod 755 "$ROOT" "$SUITE_ROOT" "$T"
     : >"$T/diffs"
     chown -R "$USER_ID:$USER_ID" "$T/out" "$T/home" "$T/diffs"
@@ -129,9 +117,13 @@ run_as_user() {
     rc=$?
 }
 
+# Every test: the project.
+SUITE_road_SETUP() {
+    setup_project
+}
+
 SUITE_road() {
     TEST "cold run: suppressions moved, dropped and kept, header once per run"
-    setup_project
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" "$A" "$B"
     expect_rc 0
     expect_empty "$T/stdout"
@@ -139,7 +131,6 @@ SUITE_road() {
     expect_cold_run
 
     TEST "warm run: no diff process, patch.xml untouched, same records again"
-    setup_project
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" "$A" "$B"
     expect_rc 0
     touch -d '2000-01-01' "$T/out/patch.xml"
@@ -155,7 +146,6 @@ SUITE_road() {
     expect_appended "$T/out/b.c.err" "$B_ERR$EXP"
 
     TEST "an edited file is diffed again, the others replay"
-    setup_project
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" "$A" "$B"
     { lines b 3; echo b4; } >"$T/cur/src/b.c"
     rm -f "$T/diffs"
@@ -166,7 +156,6 @@ SUITE_road() {
     expect_contains "$T/out/patch.xml" "<PATCH>3a4</PATCH>"
 
     TEST "nocache: patch.xml erased, every file diffed, nothing written back"
-    setup_project
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" "$A" "$B"
     rm -f "$T/diffs"
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" -po baseline::nocache "$A" "$B"
@@ -177,7 +166,6 @@ SUITE_road() {
     expect_appended "$T/out/a.c.err" "$A_ERR$EXP"
 
     TEST "a changed database empties the cache: everything diffed again"
-    setup_project
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" "$A" "$B"
     sup 3 0 3 1 301 | sqlite3 "$SUP"
     rm -f "$T/diffs"
@@ -193,7 +181,6 @@ SUITE_road() {
     [ "${got: -${#EXP}}" = "$EXP" ] || test_failed "b.c.err's last section is not the expected one"
 
     TEST "an unregistered file is diffed but gains nothing; the names are the file's own"
-    setup_project
     lines u 2 >"$T/cur/src/u.c"
     lines u 2 >"$T/base/src/u.c"
     err_new "$T/out/u.c.err"
@@ -207,7 +194,6 @@ SUITE_road() {
     expect_appended "$T/out/u.c.err" "$U_ERR"
 
     TEST "a name given twice is processed once; letter case of the lookup key does not matter"
-    setup_project
     { reg 1 TAG_A '$rootpath/SRC/A.C'; } | sqlite3 "$SUP"
     sqlite3 "$SUP" "DELETE FROM RF_FileReg WHERE FR_Name = '\$ROOTPATH/src/a.c'"
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$A" "$A"
@@ -216,7 +202,6 @@ SUITE_road() {
     expect_appended "$T/out/a.c.err" "$A_ERR"
 
     TEST "without -sop the names are looked up whole"
-    setup_project
     { reg 4 TAG_A "$A"; sup 4 0 9 9 900; } | sqlite3 "$SUP"
     run_vantrel -sf "$SUP" -sdt "diff $T/base/src/%Bf %BF" "$A"
     expect_rc 0
@@ -225,7 +210,6 @@ SUITE_road() {
     expect_appended "$T/out/a.c.err" "$A_ERR"
 
     TEST "default database in the output directory, default output directory"
-    setup_project
     mv "$SUP" "$T/out/baseline.sup"
     run_vantrel -sop "$T/cur" -sdt "$(gnu_diff)" "$A"
     expect_rc 0
@@ -240,7 +224,6 @@ SUITE_road() {
     [ -f "$T/work/patch.xml" ] || test_failed "an empty output directory is not the current one"
 
     TEST "a missing database touches nothing"
-    setup_project
     run_vantrel -sop "$T/cur" -sf "$T/none.sup" -sdt "$COUNTDIFF" -po baseline::log=- "$A" "$B"
     expect_rc 0
     expect_unchanged "$T/out/a.c.err" "$A_ERR"
@@ -250,7 +233,6 @@ SUITE_road() {
     expect_log_has "$T/stdout" "sup file does not exist $T/none.sup"
 
     TEST "a missing SQL driver touches nothing"
-    setup_project
     cp "$VANTREL" "$T/tools/vantrel"
     "$T/tools/vantrel" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" -po baseline::log=- "$A" >"$T/stdout" 2>"$T/stderr"
     rc=$?
@@ -261,7 +243,6 @@ SUITE_road() {
     expect_log_has "$T/stdout" "unable to open for read $SUP"
 
     TEST "a database that is not a baseline cannot be opened and touches nothing"
-    setup_project
     rm "$SUP"
     echo "CREATE TABLE other (x);" | sqlite3 "$SUP"
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" -po baseline::log=- "$A"
