@@ -2,16 +2,13 @@
 # root's own is read. Another user's rc file could give a run of root's any
 # option: a log that truncates a file of root's, a diff command to run.
 
-# A run with one baselined suppression: a.c lost its line 2, so the
-# suppression at line 3 moves to line 2. Its message file is in $T/out.
-setup_rc() {
-    lines a 3 >"$T/base/src/a.c"
-    { echo a1; echo a3; } >"$T/cur/src/a.c"
-    A="$T/cur/src/a.c"
-    { reg 1 TAG '$ROOTPATH/src/a.c'; sup 1 0 3 1 5; } | make_sup "$T/baseline.sup"
-    err_new "$T/out/a.c.err"
-    err_diag "$T/out/a.c.err" "$A" 1 1 1
-    ERR_BEFORE=$(file_hex "$T/out/a.c.err")
+# shellcheck source=../helpers/lost_line_fixture.bash
+. "$HERE/helpers/lost_line_fixture.bash" || exit 2
+
+# Every test: a run with one baselined suppression, which moves from line 3
+# to line 2 where the diff runs.
+SUITE_rcfile_SETUP() {
+    setup_lost_line
 }
 
 # The run as root gives it: its own baseline, root path and diff command.
@@ -24,7 +21,7 @@ run_with_own_options() {
 expect_moved() {
     exp_section
     exp_sup "$A" "$1" 1 5
-    expect_appended "$T/out/a.c.err" "$ERR_BEFORE"
+    expect_appended "$T/out/a.c.err" "$A_ERR"
 }
 
 # expect_skipped_rc <path>...: standard error names each rc file passed
@@ -50,7 +47,6 @@ is_root() {
 
 SUITE_rcfile() {
     TEST "the running user's own rc file in the current directory is read"
-    setup_rc
     printf '%s\n' "-po baseline::log=$T/own.log" >.zxcrc
     run_with_own_options
     expect_rc 0
@@ -62,7 +58,6 @@ SUITE_rcfile() {
     if ! is_root; then
         skip "needs root to make a file of another user"
     else
-        setup_rc
         # Its message file becomes the other user's, whose diff reads the
         # sources.
         open_to_owners
@@ -86,7 +81,6 @@ SUITE_rcfile() {
     if ! is_root; then
         skip "needs root to make a file of another user"
     else
-        setup_rc
         mkdir "$T/rc1" "$T/rc2"
         printf '%s\n' "-sdt \"touch $T/ran\"" >"$T/rc1/.zxcrc"
         chown -R 4242:4242 "$T/rc1"
@@ -110,7 +104,6 @@ SUITE_rcfile() {
             skip "needs root to make a file of another user"
             continue
         fi
-        setup_rc
         cd "$T/$from" || test_failed "cannot enter $T/$from"
         printf '%s\n' "-sdt \"touch $T/ran\" -po baseline::log=$T/home.log" >"$T/home/.zxcrc"
         chown 4242:4242 "$T/home/.zxcrc"
@@ -126,7 +119,6 @@ SUITE_rcfile() {
     if ! command -v python3 >/dev/null; then
         skip "no python3 to make a socket"
     else
-        setup_rc
         mkdir "$T/d1" "$T/d2"
         python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$T/d1/.zxcrc" ||
             test_failed "cannot make a socket"

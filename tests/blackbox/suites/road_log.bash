@@ -1,13 +1,11 @@
 # The run log, line by line, and a log that cannot be opened.
 
+# shellcheck source=../helpers/lost_line_fixture.bash
+. "$HERE/helpers/lost_line_fixture.bash" || exit 2
+
 SUITE_road_log() {
     TEST "the log, line by line, in a file named after the input"
-    lines a 3 >"$T/base/src/a.c"
-    { echo a1; echo a3; } >"$T/cur/src/a.c"
-    A="$T/cur/src/a.c"
-    { reg 1 TAG '$ROOTPATH/src/a.c'; sup 1 0 3 1 5; } | make_sup "$T/baseline.sup"
-    err_new "$T/out/a.c.err"
-    err_diag "$T/out/a.c.err" "$A" 1 1 1
+    setup_lost_line
     run_vantrel -sop "$T/cur/" -sf "$T/baseline.sup" -sdt "diff $T/base/%BB %BF" -po "baseline::log=\"%Bf_log.txt\"" "$A"
     expect_rc 0
     expect_empty "$T/stdout"
