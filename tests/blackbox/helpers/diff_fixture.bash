@@ -5,14 +5,21 @@
 # a.c: 5 lines, line 2 deleted in the current version (2d1). Its baselined
 # suppressions on lines 1, 2 and 4.
 setup_diffs() {
-    lines a 5 >"$T/base/src/a.c"
-    { echo a1; lines a 5 | tail -n 3; } >"$T/cur/src/a.c"
-    A="$T/cur/src/a.c"
+    setup_named a.c
+}
+
+# setup_named <name> [<registered name> <ident>]: the a.c of setup_diffs
+# under another name, registered under $ROOTPATH/src/<name> (or the name
+# given) with the ident TAG_A (or the one given).
+setup_named() {
+    lines a 5 >"$T/base/src/$1"
+    { echo a1; lines a 5 | tail -n 3; } >"$T/cur/src/$1"
+    A="$T/cur/src/$1"
     SUP="$T/baseline.sup"
-    { reg 1 TAG_A '$ROOTPATH/src/a.c'; sup 1 0 1 1 11; sup 1 0 2 1 12; sup 1 0 4 1 14; } | make_sup "$SUP"
-    err_new "$T/out/a.c.err"
-    err_diag "$T/out/a.c.err" "$A" 1 1 1
-    A_ERR=$(file_hex "$T/out/a.c.err")
+    { reg 1 "${3:-TAG_A}" "${2:-\$ROOTPATH/src/$1}"; sup 1 0 1 1 11; sup 1 0 2 1 12; sup 1 0 4 1 14; } | make_sup "$SUP"
+    err_new "$T/out/$1.err"
+    err_diag "$T/out/$1.err" "$A" 1 1 1
+    A_ERR=$(file_hex "$T/out/$1.err")
 }
 
 # The section when the diff worked, and when the file has no mapping.
@@ -28,14 +35,20 @@ exp_unmapped() {
     exp_sup "$A" 4 1 14
 }
 
-# run_diff <command>: one run of a.c with the log on standard output, after a
-# good run that put a.c into patch.xml and an edit that makes it stale.
-run_after_good_run() {
+# stale_after_good_run: a good run puts a.c into patch.xml, and an edit of
+# a.c and of its baselined copy makes that entry stale.
+stale_after_good_run() {
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$A"
     expect_contains "$T/out/patch.xml" "<PATCH>2d1</PATCH>"
     echo >>"$T/base/src/a.c"
     echo >>"$A"
     A_ERR=$(file_hex "$T/out/a.c.err")
+}
+
+# run_after_good_run <command>: one run of a.c with the log on standard
+# output, after stale_after_good_run.
+run_after_good_run() {
+    stale_after_good_run
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$1" -po baseline::log=- "$A"
     expect_rc 0
 }

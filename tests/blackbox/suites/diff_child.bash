@@ -8,8 +8,6 @@
 . "$HERE/helpers/diff_fixture.bash" || exit 2
 # shellcheck source=../helpers/hanging_diff.bash
 . "$HERE/helpers/hanging_diff.bash" || exit 2
-# shellcheck source=../helpers/section_fixture.bash
-. "$HERE/helpers/section_fixture.bash" || exit 2
 
 # with_sigchld_ignored <command>...: the command started with SIGCHLD
 # ignored, as a parent that set it so and then ran vantrel leaves it.
@@ -17,16 +15,12 @@ with_sigchld_ignored() {
     perl -e '$SIG{CHLD} = "IGNORE"; exec @ARGV or die "exec: $!"' "$@"
 }
 
-# diff_after_good_run <tool body> <wrapper>...: a good run puts a.c into
-# patch.xml, an edit makes its entry stale, and a diff tool of that body
-# runs under the wrapper, the log on standard output.
+# diff_after_good_run <tool body> <wrapper>...: after stale_after_good_run,
+# a diff tool of that body runs under the wrapper, the log on standard
+# output.
 diff_after_good_run() {
     setup_diffs
-    run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$A"
-    expect_contains "$T/out/patch.xml" "<PATCH>2d1</PATCH>"
-    echo >>"$T/base/src/a.c"
-    echo >>"$A"
-    A_ERR=$(file_hex "$T/out/a.c.err")
+    stale_after_good_run
     tool diff_tool "$1"
     shift
     "$@" "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/diff_tool %BF" -po baseline::log=- "$A" \

@@ -19,23 +19,10 @@ expect_args() {
 }
 
 # The a.c of the diffs suite (2d1 against its baselined version) and its
-# helpers: setup_diffs, exp_mapped, exp_unmapped, run_after_good_run.
+# helpers: setup_diffs, setup_named, exp_mapped, exp_unmapped,
+# run_after_good_run.
 # shellcheck source=../helpers/diff_fixture.bash
 . "$HERE/helpers/diff_fixture.bash" || exit 2
-
-# setup_named <name> [<registered name> <ident>]: the a.c of setup_diffs
-# under another name, registered under $ROOTPATH/src/<name> (or the name
-# given) with the ident TAG_A (or the one given).
-setup_named() {
-    lines a 5 >"$T/base/src/$1"
-    { echo a1; lines a 5 | tail -n 3; } >"$T/cur/src/$1"
-    A="$T/cur/src/$1"
-    SUP="$T/baseline.sup"
-    { reg 1 "${3:-TAG_A}" "${2:-\$ROOTPATH/src/$1}"; sup 1 0 1 1 11; sup 1 0 2 1 12; sup 1 0 4 1 14; } | make_sup "$SUP"
-    err_new "$T/out/$1.err"
-    err_diag "$T/out/$1.err" "$A" 1 1 1
-    A_ERR=$(file_hex "$T/out/$1.err")
-}
 
 # make_locale <name> <charmap>: the locale made by localedef under
 # $SUITE_ROOT/locales, the LOCPATH of run_in_locale; false, with the reason
