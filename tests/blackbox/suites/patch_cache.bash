@@ -4,8 +4,6 @@
 # to a regular file is read as the file. Whatever a run saves, the next run
 # replays.
 
-# setup_slow: one source whose line 2 was deleted, so the suppression on
-# line 4 moves to 3.
 # shellcheck source=../helpers/hanging_diff.bash
 . "$HERE/helpers/hanging_diff.bash" || exit 2
 # shellcheck source=../helpers/patch_xml.bash
@@ -13,7 +11,8 @@
 
 WORKLOAD=$(dirname "$VANTREL")/vantrel_workload
 
-# Every test: that source, and a diff command that counts its runs.
+# Every test: one source whose line 2 was deleted, so the suppression on
+# line 4 moves to 3 (setup_slow), and a diff command that counts its runs.
 SUITE_patch_cache_SETUP() {
     setup_slow
     counting_diff
