@@ -44,7 +44,7 @@ struct DiffResult {
     // The start of its standard error, at most kMaxErrorBytes.
     QByteArray errorOutput;
 
-    // Returns whether it gave no output to use, nor a clean end without one.
+    // Returns whether the diff failed: any status but Output and NoOutput.
     bool failed() const { return status != Status::Output && status != Status::NoOutput; }
 };
 
