@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // Long enough for any child here that ends by itself, on a busy machine.
@@ -41,6 +43,34 @@ bool isAlive(const std::string& pid)
     return state != "Z" && state != "X";
 }
 
+// Gives this process, for its lifetime, a standard input that holds a line
+// and then ends, so that a child that inherited it would read that line.
+class InputWithALine {
+public:
+    InputWithALine()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        saved_ = ::dup(0);
+        ok_ = saved_ >= 0 && ::write(fds[1], "inherited\n", 10) == 10 && ::dup2(fds[0], 0) == 0;
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    ~InputWithALine()
+    {
+        if (saved_ >= 0) {
+            ::dup2(saved_, 0);
+            ::close(saved_);
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int saved_ = -1;
+    bool ok_ = false;
+};
+
 // Returns the first line of text, without its line end.
 std::string firstLine(const std::string& text)
 {
@@ -68,7 +98,11 @@ TEST(Subprocess, WhatAChildWritesAndHowItEnds)
         {"more than a pipe holds, on both streams",
          "head -c 1000000 /dev/zero | tr '\\0' x; head -c 1000000 /dev/zero | tr '\\0' x >&2", big, big, 0, false},
         {"standard input is the null device", "cat; echo read", "read\n", "", 0, false},
+        {"in a process group of its own", "read -r pid comm state ppid group rest </proc/$$/stat; [ $group = $$ ]",
+         "", "", 0, false},
     };
+    InputWithALine input;
+    ASSERT_TRUE(input.ok());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         platform::Subprocess child;
