@@ -57,18 +57,20 @@ public:
     //
     // A program named without a "/" is looked up on PATH and started under
     // its full name, which it sees as its own; one not found there is left
-    // to posix_spawnp's search (ENOENT).
+    // to posix_spawnp's own search.
     bool start(const std::vector<std::string>& programAndArguments, const UserIdentity* runAs);
 
     // Waits up to ms for the child to write to its standard output, reading
-    // both pipes into output as it goes; see waitForEnd for the rest.
+    // both pipes into output as it goes. Returns true once it has written
+    // there, has ended (as waitForEnd) or output stopped; false when the
+    // time ran out or the wait failed (waitError()).
     bool waitForOutput(SubprocessOutput& output, int ms) { return waitFor(output, ms, true); }
 
     // Waits up to ms for the child to end, reading both pipes into output as
     // it goes, and once it has ended, what is left in them (within the same
     // ms: a process it left behind that goes on writing gets no longer).
-    // Returns true when the awaited event came or output stopped; false when
-    // the time ran out or the wait failed (waitError()).
+    // Returns true once it has ended and its pipes are read, or output
+    // stopped; false when the time ran out or the wait failed (waitError()).
     bool waitForEnd(SubprocessOutput& output, int ms) { return waitFor(output, ms, false); }
 
     // Kills the child's group and the child (SIGKILL) and reaps the child.
