@@ -7,6 +7,7 @@
 #include "platform/RegularFile.h"
 #include "platform/RunningChild.h"
 #include "platform/Sanitizer.h"
+#include "platform/Signals.h"
 #include "util/U_Env.h"
 #include "util/U_Exception.h"
 #include "util/U_Memory.h"
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <iostream>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -76,7 +76,7 @@ void QL_App::fatalSignalHandler(int signo)
     QL_Signal::writeCaughtMessage(signo);
     platform::killRunningChildGroup();
     platform::endChildren();
-    ::_exit(19);
+    platform::endProcessNow(19);
 }
 
 void QL_App::resetBannerFlagForTests()

@@ -11,15 +11,16 @@ using Handler = void (*)(int);
 
 // Installs handler for SIGINT, SIGABRT, SIGILL, SIGFPE, SIGSEGV, SIGTERM,
 // SIGHUP and SIGQUIT; in a sanitizer build only for the four that are not
-// faults, so that the sanitizer's own reports of faults stay. A SIGINT,
-// SIGHUP or SIGQUIT that the process started with ignored (a background job,
-// nohup) stays ignored. While the handler runs, the other signals it handles
-// wait, so one report is written. SIGPIPE and SIGXFSZ are ignored in every
-// build; SIGCHLD gets its default action, however the process started.
+// faults, so that the sanitizer's own reports of faults stay. While the
+// handler runs, the other signals it handles wait, so one report is written.
+//
+// A SIGINT, SIGHUP or SIGQUIT that the process started with ignored (a
+// background job, nohup) stays ignored. SIGPIPE and SIGXFSZ are ignored in
+// every build; SIGCHLD gets its default action, however the process started.
 void installHandler(Handler handler);
 
-// The report's middle piece for signo ("SIGINT)\n" and so on); "" for a
-// signal without a name here.
+// Returns the report's middle piece for signo ("SIGINT)\n" and so on), or
+// "" for a signal without a name here.
 const char* signalText(int signo) noexcept;
 
 // Writes "Caught signal: (", signalText(signo) and

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <csignal>
+#include "platform/Signals.h"
 
 // The signals the frame reports, in the order their handlers are installed,
 // with the name its report gives each.

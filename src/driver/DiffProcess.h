@@ -44,6 +44,7 @@ struct DiffResult {
     // The start of its standard error, at most kMaxErrorBytes.
     QByteArray errorOutput;
 
+    // Returns whether the diff failed: any status but Output and NoOutput.
     bool failed() const { return status != Status::Output && status != Status::NoOutput; }
 };
 
@@ -51,9 +52,11 @@ struct DiffResult {
 /// its output. The child reads the null device, runs in a process group of
 /// its own, and is killed with everything it started when a wait expires or
 /// its change commands grow too large or one too long. Output is read as it
-/// comes, so neither output stream is held whole. Whatever the command
-/// started ends with it: the program is the reaper of what it leaves
-/// behind, and kills and reaps all of that once the command has ended.
+/// comes, so neither output stream is held whole.
+///
+/// Whatever the command started ends with it: the program is the reaper of
+/// what it leaves behind, and kills and reaps all of that once the command
+/// has ended.
 class DiffProcess {
 public:
     static constexpr int kDefaultWaitMs = 30000;
@@ -72,24 +75,25 @@ public:
     // The most of the output the log is given.
     static constexpr std::size_t kMaxLoggedBytes = 16 * 1024 * 1024;
 
-    // waitMs bounds each of the two waits: for the first output, and for
-    // the end. A command that writes nothing and never ends is killed after
-    // both, one that writes and then hangs after the second alone.
+    // Makes a runner whose two waits, for the first output and for the end,
+    // last up to waitMs each, and which keeps the output lines for the log
+    // where keepOutputLines. A command that writes nothing and never ends is
+    // killed after both, one that writes and then hangs after the second.
     explicit DiffProcess(int waitMs = kDefaultWaitMs, bool keepOutputLines = false);
 
     // Runs programAndArguments (the program first), each exactly the bytes
     // given, as the user runAs where it is given (the program's own user
-    // otherwise); FailedToStart when it is empty, when one of them holds a
-    // NUL byte (no argument can carry it), the program cannot be started or
-    // the user not taken on.
+    // otherwise), and returns what became of it: FailedToStart when the list
+    // is empty, when one of them holds a NUL byte (no argument can carry
+    // it), the program cannot be started or the user not taken on.
     DiffResult run(const std::vector<std::string>& programAndArguments,
                    const platform::UserIdentity* runAs = nullptr) const;
 
-    // True for a line of a normal diff's change commands: not empty, none of
-    // "<", ">" and "-" in it, an ASCII digit first. line is already trimmed.
+    // Returns whether line (already trimmed) is one of a normal diff's change
+    // commands: not empty, an ASCII digit first, none of "<", ">" and "-".
     static bool isChangeCommand(const std::string& line);
 
-    // text without the ASCII white space at either end.
+    // Returns text without the ASCII white space at either end.
     static std::string trimmed(const std::string& text);
 
 private:

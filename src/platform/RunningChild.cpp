@@ -1,5 +1,7 @@
 #include "platform/RunningChild.h"
 
+#include "platform/Descriptor.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -46,14 +48,14 @@ int endChildrenOf(const char* tid) noexcept
     append(path, sizeof path, used, "/proc/self/task/");
     append(path, sizeof path, used, tid);
     append(path, sizeof path, used, "/children");
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd.isOpen())
         return 0;
     int found = 0;
     long pid = 0;
     char buffer[512];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         // A number is ended by a blank or by the end of the list; it may
@@ -82,7 +84,6 @@ int endChildrenOf(const char* tid) noexcept
         if (n <= 0)
             break;
     }
-    ::close(fd);
     return found;
 }
 
@@ -90,13 +91,13 @@ int endChildrenOf(const char* tid) noexcept
 // of children found.
 int endChildrenOnce() noexcept
 {
-    const int dir = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    const Descriptor dir(::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.isOpen())
         return 0;
     int found = 0;
     alignas(LinuxDirent64) char buffer[1024];
     for (;;) {
-        const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+        const long n = ::syscall(SYS_getdents64, dir.get(), buffer, sizeof buffer);
         if (n <= 0)
             break;
         for (long at = 0; at < n;) {
@@ -106,7 +107,6 @@ int endChildrenOnce() noexcept
             at += entry->length;
         }
     }
-    ::close(dir);
     return found;
 }
 

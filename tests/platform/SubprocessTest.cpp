@@ -1,0 +1,195 @@
+#include "platform/Subprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// Long enough for any child here that ends by itself, on a busy machine.
+constexpr int kLongWaitMs = 60000;
+
+// Gathers what a child writes; stops once its standard output has reached
+// stopAt bytes.
+struct Gathered final : platform::SubprocessOutput {
+    std::string out;
+    std::string err;
+    std::size_t stopAt = std::string::npos;
+
+    void addOutput(const char* data, std::size_t size) override { out.append(data, size); }
+    void addError(const char* data, std::size_t size) override { err.append(data, size); }
+    bool stopped() const override { return out.size() >= stopAt; }
+};
+
+std::vector<std::string> shell(const std::string& script)
+{
+    return {"/bin/sh", "-c", script};
+}
+
+// Whether pid names a process that has not ended (a zombie has ended).
+bool isAlive(const std::string& pid)
+{
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string pidText, comm, state;
+    if (!(stat >> pidText >> comm >> state))
+        return false;
+    return state != "Z" && state != "X";
+}
+
+// Gives this process, for its lifetime, a standard input that holds a line
+// and then ends, so that a child that inherited it would read that line.
+class InputWithALine {
+public:
+    InputWithALine()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        saved_ = ::dup(0);
+        ok_ = saved_ >= 0 && ::write(fds[1], "inherited\n", 10) == 10 && ::dup2(fds[0], 0) == 0;
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    ~InputWithALine()
+    {
+        if (saved_ >= 0) {
+            ::dup2(saved_, 0);
+            ::close(saved_);
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int saved_ = -1;
+    bool ok_ = false;
+};
+
+// Returns the first line of text, without its line end.
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+} // namespace
+
+TEST(Subprocess, WhatAChildWritesAndHowItEnds)
+{
+    struct Row {
+        const char* what;
+        std::string script;
+        std::string out;
+        std::string err;
+        int exitCode;
+        bool crashed;
+    };
+    const std::string big(1000000, 'x');
+    const std::vector<Row> rows = {
+        {"both streams, exit 0", "printf 'one\\ntwo'; printf oops >&2", "one\ntwo", "oops", 0, false},
+        {"nothing written, exit 3", "exit 3", "", "", 3, false},
+        {"error only, exit 1", "echo no >&2; exit 1", "", "no\n", 1, false},
+        {"ended by a signal after writing", "echo 1c1; kill -TERM $$", "1c1\n", "", 0, true},
+        {"more than a pipe holds, on both streams",
+         "head -c 1000000 /dev/zero | tr '\\0' x; head -c 1000000 /dev/zero | tr '\\0' x >&2", big, big, 0, false},
+        {"standard input is the null device", "cat; echo read", "read\n", "", 0, false},
+        {"in a process group of its own", "read -r pid comm state ppid group rest </proc/$$/stat; [ $group = $$ ]",
+         "", "", 0, false},
+    };
+    InputWithALine input;
+    ASSERT_TRUE(input.ok());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        platform::Subprocess child;
+        ASSERT_TRUE(child.start(shell(row.script), nullptr)) << std::strerror(errno);
+        Gathered gathered;
+        EXPECT_TRUE(child.waitForOutput(gathered, kLongWaitMs));
+        EXPECT_TRUE(child.waitForEnd(gathered, kLongWaitMs));
+        EXPECT_EQ(child.waitError(), 0);
+        EXPECT_EQ(gathered.out, row.out);
+        EXPECT_EQ(gathered.err, row.err);
+        EXPECT_EQ(child.wroteOutput(), !row.out.empty());
+        EXPECT_EQ(child.exitCode(), row.exitCode);
+        EXPECT_EQ(child.crashed(), row.crashed);
+    }
+}
+
+TEST(Subprocess, WhatCannotStartSaysWhy)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        int error;
+    };
+    const std::vector<Row> rows = {
+        {"no program", {}, ENOENT},
+        {"a path that names nothing", {"/nonexistent/program", "a"}, ENOENT},
+        {"a name found nowhere on PATH", {"no-such-program-anywhere"}, ENOENT},
+        {"a directory", {"/"}, EACCES},
+        {"an argument with a NUL byte", {"/bin/true", std::string("a\0b", 3)}, EINVAL},
+        {"a program with a NUL byte", {std::string("/bin/true\0x", 11)}, EINVAL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        platform::Subprocess child;
+        errno = 0;
+        EXPECT_FALSE(child.start(row.args, nullptr));
+        EXPECT_EQ(errno, row.error);
+    }
+}
+
+// A child that outlasts its wait, or whose reader wants no more, is killed
+// and reaped by kill(): it is gone, ended by a signal.
+TEST(Subprocess, KillEndsAChildThatGoesOn)
+{
+    struct Row {
+        const char* what;
+        std::string script;
+        std::size_t stopAt;  // npos: the wait runs out instead
+        bool ended;          // what waitForEnd returns
+    };
+    const std::vector<Row> rows = {
+        {"going on past its wait", "echo $$; exec sleep 300", std::string::npos, false},
+        {"writing without end, its reader stopped", "echo $$; exec yes", 1000000, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        platform::Subprocess child;
+        ASSERT_TRUE(child.start(shell(row.script), nullptr));
+        Gathered gathered;
+        gathered.stopAt = row.stopAt;
+        ASSERT_TRUE(child.waitForOutput(gathered, kLongWaitMs));
+        const std::string pid = firstLine(gathered.out);
+        ASSERT_TRUE(isAlive(pid));
+        EXPECT_EQ(child.waitForEnd(gathered, row.ended ? kLongWaitMs : 100), row.ended);
+        child.kill();
+        EXPECT_TRUE(child.crashed());
+        EXPECT_EQ(child.waitError(), 0);
+        EXPECT_FALSE(isAlive(pid)) << "the child is left running";
+    }
+}
+
+// What a child started, in its group or in a session of its own, ends when
+// the Subprocess goes, also after the child ended well.
+TEST(Subprocess, WhatTheChildStartedEndsWithIt)
+{
+    for (const std::string start : {"sleep 300", "setsid sleep 300"}) {
+        SCOPED_TRACE(start);
+        std::string pid;
+        {
+            platform::Subprocess child;
+            ASSERT_TRUE(child.start(shell(start + " </dev/null >/dev/null 2>&1 & echo $!"), nullptr));
+            Gathered gathered;
+            EXPECT_TRUE(child.waitForEnd(gathered, kLongWaitMs));
+            EXPECT_EQ(child.exitCode(), 0);
+            pid = firstLine(gathered.out);
+            ASSERT_FALSE(pid.empty());
+        }
+        EXPECT_FALSE(isAlive(pid)) << "what the child started outlived it";
+    }
+}
