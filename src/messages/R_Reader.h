@@ -2,14 +2,13 @@
 
 #include "messages/R_ReaderCaches.h"
 #include "platform/Descriptor.h"
+#include "platform/FileStatus.h"
 #include "platform/RegularFile.h"
 #include "util/U_CountedPtr.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include <sys/stat.h>
 
 /// A file as one reader read it: its bytes, and its state then (identity,
 /// size, times), by which a writer can tell, without reading it again, that

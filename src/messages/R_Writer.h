@@ -2,6 +2,7 @@
 
 #include "messages/R_Reader.h"
 #include "messages/R_WriterTables.h"
+#include "platform/Descriptor.h"
 #include "platform/RegularFile.h"
 #include "util/U_CountedPtr.h"
 
@@ -176,7 +177,7 @@ private:
     platform::FileAt file_;
     // The file at fd_ was replaced by a new one at close.
     bool replaced_ = false;
-    int fd_ = -1;
+    platform::Descriptor fd_;
     Mode mode_ = Mode::Closed;
     int lastErrno_ = 0;
     std::string failure_;

@@ -17,6 +17,11 @@ bool withinSizeLimit(std::uint64_t size);
 // writes back at close does; a disk file system's close never does. Asked
 // once per device.
 bool closeMayReportWriteFailure(int fd, dev_t device);
+// Closes a copy of fd where its close may report what fd's writes could not
+// do (closeMayReportWriteFailure of device), while fd stays open to undo
+// them. Returns false, errno set, when that close reports a failure; true
+// when it reports none, is not asked, or no copy can be made.
+bool closeCopyOf(int fd, dev_t device);
 
 // fd's inode flags (those chattr sets) in flags, 0 where the file system
 // keeps none; false (errno set) when they cannot be asked for.

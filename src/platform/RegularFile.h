@@ -64,6 +64,9 @@ int reopenRegularFile(int fd, int flags, struct stat* info = nullptr);
 std::FILE* openRegularStream(const std::string& path);
 // The same, with the opened file's state in info (when not null).
 std::FILE* openRegularStream(const std::string& path, struct stat* info);
+// Returns the descriptor stream reads through, which stays the stream's
+// (its fclose closes it); -1 (EBADF) for a stream that has none.
+int streamDescriptor(std::FILE* stream) noexcept;
 
 // Reads the whole regular file path names into bytes; false (errno set)
 // when it cannot be opened or a read fails.
@@ -81,6 +84,10 @@ bool sameFileState(const struct stat& a, const struct stat& b) noexcept;
 // kernel needs; false (errno set, EINVAL when the file ends first) when
 // they cannot all be read.
 bool readAt(int fd, off_t offset, std::size_t size, std::string& bytes);
+// Reads at most size bytes of fd from offset on into buffer, in one read.
+// Returns the count read (fewer where the file ends first, 0 at its end),
+// or -1 with errno set.
+ssize_t readOnceAt(int fd, void* buffer, std::size_t size, off_t offset) noexcept;
 
 // Hands all size bytes at data to fd, in as many writes as the kernel
 // needs: at fd's position, or from offset on where that is not negative.
