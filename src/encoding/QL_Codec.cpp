@@ -6,6 +6,7 @@
 #include "encoding/Source.h"
 #include "encoding/U_Encoding.h"
 #include "platform/Environment.h"
+#include "platform/FileRemoval.h"
 #include "platform/RegularFile.h"
 #include "platform/TempFile.h"
 #include "util/U_Env.h"
@@ -149,7 +150,7 @@ bool translateIntoNewFile(const U_Product& product, const std::string& outPath, 
     }
     ok = (std::fclose(file) == 0) && ok;
     if (!ok)
-        std::remove(outPath.c_str());
+        (void)platform::removeFile(outPath);
     return ok;
 }
 

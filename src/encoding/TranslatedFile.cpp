@@ -7,14 +7,14 @@
 #include "encoding/JapaneseTranslators.h"
 #include "encoding/U_Encoding.h"
 #include "encoding/U_FilePath.h"
+#include "platform/FileRemoval.h"
+#include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/RegularFile.h"
 #include "util/U_Product.h"
 
 #include <cerrno>
 #include <utility>
-
-#include <sys/stat.h>
 
 TranslatedFile::TranslatedFile(U_EncodingKind kind, std::string tempDirectory, Owner owner)
     : kind_(kind), owner_(owner), tempDirectory_(std::move(tempDirectory))
@@ -95,7 +95,7 @@ std::FILE* TranslatedFile::openUtf8(OpenFile original)
 {
     path_ = U_Encoding::toNative(U_FilePath::temporaryName(tempDirectory_));
     if (!QL_Codec::translateFileToFile(U_Product::current(), path_, U_Product::currentWorkingKind(),
-                                       ::fileno(original.get()), eceUTF)) {
+                                       platform::streamDescriptor(original.get()), eceUTF)) {
         path_.clear();
         return nullptr;
     }
@@ -111,7 +111,7 @@ void TranslatedFile::close()
         file_ = nullptr;
     }
     if (temporary_) {
-        std::remove(path_.c_str());
+        (void)platform::removeFile(path_);
         path_.clear();
         temporary_ = false;
     }

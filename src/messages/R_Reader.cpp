@@ -4,9 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
 R_Reader::R_Reader(std::string path) : R_Reader(platform::FileAt{AT_FDCWD, std::move(path)}) {}
 
@@ -25,22 +23,22 @@ bool R_Reader::open()
         return false;
     // Never blocks: a FIFO is refused instead of waiting for a writer.
     struct stat before {};
-    const int fd = platform::openRegularFile(file_, O_RDONLY, &before);
-    if (fd < 0) {
+    platform::Descriptor fd(platform::openRegularFile(file_, O_RDONLY, &before));
+    if (!fd.isOpen()) {
         openErrno_ = errno;
         return false;
     }
     open_ = true;
     image_ = R_ReadImage();
     errno = 0;
-    if (!platform::readToEnd(fd, image_.bytes, image_.bytes.max_size()))
+    if (!platform::readToEnd(fd.get(), image_.bytes, image_.bytes.max_size()))
         readErrno_ = errno;
     // The state before the read stands for the bytes read whole at its size:
     // a file changed while it was read has other times by then (or another
     // size), which no later state of it matches.
     image_.stable = readErrno_ == 0 && static_cast<std::uint64_t>(before.st_size) == image_.bytes.size();
     image_.state = before;
-    image_.file = std::make_shared<const platform::Descriptor>(fd);
+    image_.file = std::make_shared<const platform::Descriptor>(std::move(fd));
     return true;
 }
 

@@ -2,14 +2,13 @@
 
 #include "messages/R_ReaderCaches.h"
 #include "platform/Descriptor.h"
+#include "platform/FileStatus.h"
 #include "platform/RegularFile.h"
 #include "util/U_CountedPtr.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include <sys/stat.h>
 
 /// A file as one reader read it: its bytes, and its state then (identity,
 /// size, times), by which a writer can tell, without reading it again, that
@@ -32,11 +31,11 @@ struct R_ReadImage {
 /// the file holds is refused before anything is allocated.
 class R_Reader {
 public:
-    // path is in the product's native encoding; no file is opened yet.
+    // Takes path, in the product's native encoding; opens no file yet.
     explicit R_Reader(std::string path);
-    // The file file.name in the directory file.dir.
+    // Takes the file file.name in the directory file.dir; opens no file yet.
     explicit R_Reader(platform::FileAt file);
-    // Bytes in memory, open already: the reader reads image's bytes.
+    // Takes image's bytes, in memory, to read: open already.
     explicit R_Reader(R_ReadImage image);
     ~R_Reader();
     R_Reader(const R_Reader&) = delete;
@@ -48,27 +47,29 @@ public:
     // Never blocks on a FIFO. A read that fails part way keeps the bytes
     // before it; the failure is thrown where reading goes past them.
     bool open();
-    // The errno of the failed open; 0 before any.
+    // Returns the errno of the failed open; 0 before any.
     int openErrno() const noexcept { return openErrno_; }
 
-    // The bytes taken from the file so far: its size once atEnd() said so.
+    // Returns the count of bytes taken from the file so far: its size once
+    // atEnd() said so.
     std::uint64_t bytesRead() const noexcept { return position_; }
-    // The file as open() read it.
+    // Returns the file as open() read it.
     const R_ReadImage& image() const noexcept { return image_; }
     // Hands the image over; the reader is left without bytes.
     R_ReadImage takeImage() noexcept { return std::move(image_); }
 
-    // True when no byte is left; throws R_ReadingEOFException when the read
-    // of the file failed at this point.
+    // Returns true when no byte is left; throws R_ReadingEOFException when
+    // the read of the file failed at this point.
     bool atEnd();
 
     // Fills buffer with size bytes; throws R_ReadingReadException when the
     // file ends first or the read fails.
     void readRaw(void* buffer, std::uint64_t size);
+    // Reads one byte; throws as readRaw().
     std::uint8_t readByte();
-    // Four bytes, least significant first.
+    // Reads four bytes as an int, least significant first.
     std::uint32_t readInt();
-    // readInt() taken as two's complement.
+    // Returns readInt() taken as two's complement.
     std::int32_t readSignedInt() { return static_cast<std::int32_t>(readInt()); }
 
     // Throws R_ReadingReadException (EINVAL) unless length is 0 or more and
@@ -77,7 +78,7 @@ public:
 
     // Forgets the ids of the section read so far.
     void clearCaches() { caches_->clear(); }
-    // What the ids of the section read so far stand for.
+    // Returns what the ids of the section read so far stand for.
     R_ReaderCaches& caches() noexcept { return *caches_; }
 
 private:
@@ -92,13 +93,14 @@ private:
     int openErrno_ = 0;
 };
 
-// The int of four bytes, least significant first, as message files hold it.
+// Returns the int of four bytes, least significant first, as message files
+// hold it.
 inline std::uint32_t R_intOf(const unsigned char bytes[4]) noexcept
 {
     return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
            std::uint32_t(bytes[3]) << 24;
 }
 
-// One counted string; a negative length, or one beyond the bytes left, is a
-// reading error (R_ReadingReadException) found before anything is read.
+// Reads one counted string; a negative length, or one beyond the bytes left,
+// is a reading error (R_ReadingReadException) found before anything is read.
 std::string R_readString(R_Reader& reader);

@@ -3,7 +3,10 @@
 #include "messages/R_Exceptions.h"
 #include "platform/BackgroundClose.h"
 #include "platform/BlockedSignals.h"
+#include "platform/FileLock.h"
 #include "platform/FileProbes.h"
+#include "platform/FileSpace.h"
+#include "platform/FileStatus.h"
 #include "platform/PathLookup.h"
 #include "platform/ReplacementFile.h"
 
@@ -14,11 +17,7 @@
 #include <cstring>
 #include <thread>
 
-#include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,7 +51,7 @@ void cutBack(int fd, off_t size)
     const int error = errno;
     // A cut-back that fails too (an append-only file) has nothing better to
     // report than the failure that called for it.
-    (void)::ftruncate(fd, size);
+    (void)platform::resizeFile(fd, size);
     errno = error;
 }
 
@@ -73,7 +72,7 @@ int openForAppending(const platform::FileAt& file)
 bool headerFormatIdOf(int fd, std::uint32_t& formatId)
 {
     unsigned char header[8];
-    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+    if (platform::readOnceAt(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
         return false;
     formatId = R_intOf(header);
     return true;
@@ -88,11 +87,7 @@ R_Writer::R_Writer(platform::FileAt file)
 {
 }
 
-R_Writer::~R_Writer()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+R_Writer::~R_Writer() = default;
 
 bool R_Writer::adopt(int fd, Mode mode)
 {
@@ -100,7 +95,7 @@ bool R_Writer::adopt(int fd, Mode mode)
         lastErrno_ = errno;
         return false;
     }
-    fd_ = fd;
+    fd_.reset(fd);
     mode_ = mode;
     pending_.clear();
     return true;
@@ -108,28 +103,28 @@ bool R_Writer::adopt(int fd, Mode mode)
 
 bool R_Writer::openNew()
 {
-    if (fd_ >= 0)
+    if (fd_.isOpen())
         return false;
     return adopt(platform::openRegularFile(file_, O_WRONLY | O_CREAT | O_TRUNC), Mode::New);
 }
 
 bool R_Writer::openAppend()
 {
-    if (fd_ >= 0)
+    if (fd_.isOpen())
         return false;
     return adopt(platform::openRegularFile(file_, O_RDWR | O_CREAT | O_APPEND), Mode::Append);
 }
 
 bool R_Writer::openAppendExisting()
 {
-    if (fd_ >= 0)
+    if (fd_.isOpen())
         return false;
     return adopt(openForAppending(file_), Mode::Append);
 }
 
 bool R_Writer::openAppendTo(const platform::Descriptor& read)
 {
-    if (fd_ >= 0)
+    if (fd_.isOpen())
         return false;
     return adopt(platform::reopenRegularFile(read.get(), O_RDWR | O_APPEND), Mode::Append);
 }
@@ -142,7 +137,7 @@ void R_Writer::requireImage(R_ReadImage image, bool (*follows)(const char*, std:
 
 bool R_Writer::headerFormatId(std::uint32_t& formatId) const
 {
-    return fd_ >= 0 && headerFormatIdOf(fd_, formatId);
+    return fd_.isOpen() && headerFormatIdOf(fd_.get(), formatId);
 }
 
 bool R_Writer::fail(const std::string& why, int error)
@@ -159,24 +154,23 @@ bool R_Writer::failWithError(const std::string& why, int error)
 
 bool R_Writer::close()
 {
-    if (fd_ < 0)
+    if (!fd_.isOpen())
         return false;
     failure_.clear();
     bool written = mode_ == Mode::New ? closeNew() : closeAppend();
-    if (fd_ >= 0 && replaced_) {
+    if (fd_.isOpen() && replaced_) {
         // Its name is gone: the close frees it, which may wait for its
         // pages still being written back. Others waiting for the lock need
         // not wait for that.
-        ::flock(fd_, LOCK_UN);
-        platform::closeInBackground(fd_);
-    } else if (fd_ >= 0 && ::close(fd_) != 0 && written) {
+        platform::unlockFile(fd_.get());
+        platform::closeInBackground(fd_.release());
+    } else if (fd_.isOpen() && fd_.close() != 0 && written) {
         // A file system that writes back at close (NFS) reports there
         // what the writes could not do.
         written = failWithError("the file could not be closed", errno);
     }
     if (!written)
         lastErrno_ = errno;
-    fd_ = -1;
     replaced_ = false;
     mode_ = Mode::Closed;
     pending_.clear();
@@ -186,10 +180,10 @@ bool R_Writer::close()
 
 bool R_Writer::closeNew()
 {
-    if (platform::writeAll(fd_, pending_.data(), pending_.size()))
+    if (platform::writeAll(fd_.get(), pending_.data(), pending_.size()))
         return true;
     const int error = errno;
-    cutBack(fd_, 0);
+    cutBack(fd_.get(), 0);
     return failWithError("the bytes could not be written", error);
 }
 
@@ -231,7 +225,7 @@ bool R_Writer::lockNamedFile(struct stat& locked, Attempt& attempt)
     for (;;) {
         // Waited for a bounded time: anyone who may read the file can hold
         // a lock on it for ever.
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        while (!platform::tryLockExclusive(fd_.get())) {
             if (errno != EWOULDBLOCK && errno != EINTR)
                 return failWithError("the file could not be locked", errno);
             if (pastDeadline(attempt))
@@ -243,7 +237,7 @@ bool R_Writer::lockNamedFile(struct stat& locked, Attempt& attempt)
         // its new one over it. That one is locked instead, as long as the
         // bound of the whole attempt lasts.
         struct stat named;
-        if (::fstat(fd_, &locked) != 0 || ::fstatat(file_.dir, file_.name.c_str(), &named, 0) != 0)
+        if (!platform::statusOf(fd_.get(), locked) || !platform::statusAt(file_, named))
             return failWithError("the file could not be examined", errno);
         if (sameFile(locked, named))
             return true;
@@ -259,8 +253,7 @@ bool R_Writer::nextFile(Attempt& attempt)
     const int next = openForAppending(file_);
     if (next < 0)
         return failWithError("the file could not be opened again", errno);
-    ::close(fd_);
-    fd_ = next;
+    fd_.reset(next);
     return true;
 }
 
@@ -269,7 +262,7 @@ bool R_Writer::checkWhatTheyFollow(const struct stat& locked, std::string& curre
     base = nullptr;
     if (!image_) {
         std::uint32_t formatId = 0;
-        if (acceptsFormat_ && !(headerFormatIdOf(fd_, formatId) && acceptsFormat_(formatId)))
+        if (acceptsFormat_ && !(headerFormatIdOf(fd_.get(), formatId) && acceptsFormat_(formatId)))
             return fail("it is no longer a message file of the current format", EINVAL);
         return true;
     }
@@ -282,7 +275,7 @@ bool R_Writer::checkWhatTheyFollow(const struct stat& locked, std::string& curre
     // must still lead, and only whole sections of other runs follow them.
     if (static_cast<std::uint64_t>(locked.st_size) < read.size())
         return fail("it is shorter than when it was read", EINVAL);
-    if (!platform::readAt(fd_, 0, static_cast<std::size_t>(locked.st_size), current))
+    if (!platform::readAt(fd_.get(), 0, static_cast<std::size_t>(locked.st_size), current))
         return failWithError("it could not be read again", errno);
     if (current.compare(0, read.size(), read) != 0)
         return fail("its bytes are no longer those it was read with", EINVAL);
@@ -313,7 +306,7 @@ bool R_Writer::closeAppend()
         // filling and renaming a new file and freeing the old one (most
         // sections are a few hundred bytes, and a run appends to thousands
         // of files).
-        static const long page = ::sysconf(_SC_PAGESIZE);
+        static const long page = platform::pageSize();
         if (page > 0 &&
             static_cast<std::size_t>(locked.st_size % page) + pending_.size() <= static_cast<std::size_t>(page))
             return appendInPlace(locked, false);
@@ -337,7 +330,7 @@ R_Writer::Replacement R_Writer::replace(const struct stat& locked, const std::st
 {
     // Another name of the file would keep the old bytes; no new file takes
     // an append-only or immutable file's place.
-    if (locked.st_nlink != 1 || platform::hasInodeFlag(fd_, FS_APPEND_FL | FS_IMMUTABLE_FL))
+    if (locked.st_nlink != 1 || platform::hasInodeFlag(fd_.get(), FS_APPEND_FL | FS_IMMUTABLE_FL))
         return Replacement::InPlace;
     platform::ReplacementFile replacement;
     struct stat entry;
@@ -353,7 +346,7 @@ R_Writer::Replacement R_Writer::replace(const struct stat& locked, const std::st
         return Replacement::NameChanged;
     replacement.removeStaleTemporaries(true);
     if (!base) {
-        if (!platform::readAt(fd_, 0, static_cast<std::size_t>(locked.st_size), current))
+        if (!platform::readAt(fd_.get(), 0, static_cast<std::size_t>(locked.st_size), current))
             return Replacement::InPlace;
         base = &current;
     }
@@ -362,13 +355,13 @@ R_Writer::Replacement R_Writer::replace(const struct stat& locked, const std::st
     // bits and file capabilities away.
     if (!replacement.create(0600) || !replacement.takeOwnerFrom(locked) ||
         !platform::writeAll(replacement.fd(), {*base, pending_}) ||
-        !replacement.takeEverythingFrom(fd_, locked) || !replacement.sync())
+        !replacement.takeEverythingFrom(fd_.get(), locked) || !replacement.sync())
         return Replacement::InPlace;
     // The new file holds exactly the bytes checked under the lock; the old
     // one must still be them, or a writer that takes no lock has cut or
     // changed it meanwhile.
     struct stat now;
-    if (::fstat(fd_, &now) != 0 || !platform::sameFileState(now, locked)) {
+    if (!platform::statusOf(fd_.get(), now) || !platform::sameFileState(now, locked)) {
         fail("it changed while its new file was written", EINVAL);
         return Replacement::Failed;
     }
@@ -402,11 +395,11 @@ bool R_Writer::appendInPlace(const struct stat& locked, bool spansPages)
     if (!platform::withinSizeLimit(end))
         return fail("the section would pass the file-size limit", EFBIG);
     if (spansPages &&
-        ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, locked.st_size, static_cast<off_t>(pending_.size())) != 0) {
+        !platform::reserveSpace(fd_.get(), locked.st_size, static_cast<off_t>(pending_.size()))) {
         const int error = errno;
         if (error == ENOSPC || error == EDQUOT || error == EFBIG)
             return failWithError("no room for the section", error);
-        if (platform::hasInodeFlag(fd_, FS_APPEND_FL))
+        if (platform::hasInodeFlag(fd_.get(), FS_APPEND_FL))
             return failWithError("no room can be reserved for the section of an append-only file", error);
     }
     // Nothing but SIGKILL ends the program between the first byte and the
@@ -414,18 +407,17 @@ bool R_Writer::appendInPlace(const struct stat& locked, bool spansPages)
     // an action that ends the program, waits until the file is whole again.
     // Bytes within one page land whole even under SIGKILL.
     const platform::BlockedSignals held;
-    if (!platform::writeAll(fd_, pending_.data(), pending_.size(), locked.st_size)) {
+    if (!platform::writeAll(fd_.get(), pending_.data(), pending_.size(), locked.st_size)) {
         const int error = errno;
-        cutBack(fd_, locked.st_size);
+        cutBack(fd_.get(), locked.st_size);
         return failWithError("the section could not be written", error);
     }
     // A file system that writes back at close reports its failures there:
     // a close of a second descriptor asks it while this one can still cut
     // the file back.
-    const int probe = platform::closeMayReportWriteFailure(fd_, locked.st_dev) ? ::dup(fd_) : -1;
-    if (probe >= 0 && ::close(probe) != 0) {
+    if (!platform::closeCopyOf(fd_.get(), locked.st_dev)) {
         const int error = errno;
-        cutBack(fd_, locked.st_size);
+        cutBack(fd_.get(), locked.st_size);
         return failWithError("the section could not be written", error);
     }
     return true;

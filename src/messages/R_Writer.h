@@ -2,6 +2,7 @@
 
 #include "messages/R_Reader.h"
 #include "messages/R_WriterTables.h"
+#include "platform/Descriptor.h"
 #include "platform/RegularFile.h"
 #include "util/U_CountedPtr.h"
 
@@ -38,10 +39,10 @@ struct stat;
 /// A writer that is never opened only collects its bytes (see pending()).
 class R_Writer {
 public:
-    // path is in the product's native encoding; no file is opened yet.
+    // Takes path, in the product's native encoding; opens no file yet.
     explicit R_Writer(std::string path);
-    // The file file.name of the open directory file.dir, which the writer
-    // looks it up in and nowhere else.
+    // Takes the file file.name of the open directory file.dir, and looks it
+    // up there and nowhere else.
     explicit R_Writer(platform::FileAt file);
     // Drops the bytes not yet written and lets go of the file without
     // writing them.
@@ -73,62 +74,65 @@ public:
     // follows takes. A file that is still the one image was read from, of
     // the same size and times, is not read again.
     void requireImage(R_ReadImage image, bool (*follows)(const char* bytes, std::size_t size));
-    // The longest close() waits for the lock, and tries again on the files
-    // its name leads to, in all: by default one minute, or
+    // Sets the longest close() waits for the lock, and tries again on the
+    // files its name leads to, in all: by default one minute, or
     // VANTREL_LOCK_WAIT_MS milliseconds from the environment (a number: any
     // bound the clock can measure, a larger one clamped to the largest).
     void setLockWait(std::chrono::milliseconds bound) noexcept;
-    // The bound a value of VANTREL_LOCK_WAIT_MS gives: its digits as
+    // Returns the bound a value of VANTREL_LOCK_WAIT_MS gives: its digits as
     // milliseconds, the largest the clock can measure for a larger number,
     // one minute for anything else (none, empty, a sign, other characters).
     static std::chrono::milliseconds lockWaitFrom(const char* value);
-    // What close() calls, once, when its wait for the lock has lasted a
+    // Sets what close() calls, once, when its wait for the lock has lasted a
     // second, also when it ends then.
     void onLongLockWait(std::function<void()> notice) { onLongWait_ = std::move(notice); }
-    // What close() calls when a file stays in the directory under a name of
-    // its own (name, in the file's directory) after a replacement: the old
-    // copy, which could not be removed, or a file another process renamed
-    // over the name that a later one displaced (see
+    // Sets what close() calls when a file stays in the directory under a
+    // name of its own (name, in the file's directory) after a replacement:
+    // the old copy, which could not be removed, or a file another process
+    // renamed over the name that a later one displaced (see
     // platform::ReplacementFile::commitOver); reason in a few words.
     using LeftBehindNotice = std::function<void(const std::string& name, const std::string& reason)>;
     void onLeftBehind(LeftBehindNotice notice) { onLeftBehind_ = std::move(notice); }
-    // The format id (the first int) of the 8-byte header the open file
-    // begins with; false when it holds fewer bytes or cannot be read.
+    // Puts in formatId the format id (the first int) of the 8-byte header
+    // the open file begins with; false when it holds fewer bytes or cannot
+    // be read.
     bool headerFormatId(std::uint32_t& formatId) const;
-    // The errno of the last failed open or close; 0 when none failed.
+    // Returns the errno of the last failed open or close; 0 when none
+    // failed.
     int lastErrno() const noexcept { return lastErrno_; }
-    // Why the last close() failed, in a few words for a log; "" when it did
-    // not.
+    // Returns why the last close() failed, in a few words for a log; ""
+    // when it did not.
     const std::string& failure() const noexcept { return failure_; }
 
     // Writes the pending bytes and closes the file. After openNew(): one
     // write into the file. After an append open: the lock, then the bytes
     // in place or in a new file renamed over the name (see the class), the
-    // name checked and replaced through one descriptor of its directory. A
-    // new file that cannot be made, filled or renamed (no room, no right, a
+    // name checked and replaced through one descriptor of its directory.
+    // A new file that cannot be made, filled or renamed (no room, no right, a
     // directory that takes no new file) leaves the bytes to go in place.
-    // False when no file was open, or when a step failed, the close of the
-    // file included: the file is then as it was under the lock (an in-place
-    // write is cut back to that size, so bytes others added stay). The
-    // pending bytes are dropped either way.
+    //
+    // Returns false when no file was open, or when a step failed, the close
+    // of the file included: the file is then as it was under the lock (an
+    // in-place write is cut back to that size, so bytes others added stay).
+    // The pending bytes are dropped either way.
     bool close();
 
     // Each adds bytes to the pending ones; throws std::bad_alloc only, and
     // R_WritingException for a negative size.
     void writeRaw(const void* bytes, std::int32_t size);
     void writeByte(std::uint8_t value);
-    // Four bytes, least significant first.
+    // Adds value as four bytes, least significant first.
     void writeInt(std::uint32_t value);
-    // The bytes before the first NUL, as a counted string.
+    // Adds the bytes of text before its first NUL, as a counted string.
     void writeCString(const char* text);
-    // All bytes of text, NUL bytes included, as a counted string.
+    // Adds all bytes of text, NUL bytes included, as a counted string.
     void writeString(const std::string& text);
 
-    // The bytes written since the open (or since construction) that have not
-    // reached the file.
+    // Returns the bytes written since the open (or since construction) that
+    // have not reached the file.
     const std::string& pending() const noexcept { return pending_; }
 
-    // The ids this writer has given in its section.
+    // Returns the ids this writer has given in its section.
     R_WriterTables& tables() noexcept { return *tables_; }
 
 private:
@@ -138,7 +142,8 @@ private:
 
     // Takes over fd, a descriptor of a regular file; false when fd is -1.
     bool adopt(int fd, Mode mode);
-    // The two ways of close(); each leaves the file open.
+    // Write the pending bytes after openNew() and after an append open: the
+    // two ways of close(); each leaves the file open.
     bool closeNew();
     bool closeAppend();
     // One close()'s tries, under one bound.
@@ -146,8 +151,8 @@ private:
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
         bool told = false;  // of a long wait
     };
-    // Whether the attempt has lasted as long as the bound; tells of a long
-    // wait first.
+    // Returns whether the attempt has lasted as long as the bound; tells of
+    // a long wait first.
     bool pastDeadline(Attempt& attempt);
     // Takes the lock of the file the name leads to now, within the bound of
     // the attempt; locked is its state under the lock.
@@ -155,9 +160,9 @@ private:
     // Opens the file the name leads to now in place of the open one, unless
     // the attempt is past its bound.
     bool nextFile(Attempt& attempt);
-    // Whether the pending bytes may follow the file as it is under the lock
-    // (locked); base then holds what they go after where it is known
-    // without another read, or the file's bytes read now into current.
+    // Returns whether the pending bytes may follow the file as it is under
+    // the lock (locked); base then holds what they go after where it is
+    // known without another read, or the file's bytes read now into current.
     bool checkWhatTheyFollow(const struct stat& locked, std::string& current, const std::string*& base);
     // Puts a new file holding base (the locked file's bytes, read now when
     // null) and the pending ones in the place of the locked file, where it
@@ -176,7 +181,7 @@ private:
     platform::FileAt file_;
     // The file at fd_ was replaced by a new one at close.
     bool replaced_ = false;
-    int fd_ = -1;
+    platform::Descriptor fd_;
     Mode mode_ = Mode::Closed;
     int lastErrno_ = 0;
     std::string failure_;

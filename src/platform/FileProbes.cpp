@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -39,6 +40,14 @@ bool closeMayReportWriteFailure(int fd, dev_t device)
     const bool mayFail = kDiskFileSystems.count(static_cast<long>(info.f_type)) == 0;
     known.emplace(device, mayFail);
     return mayFail;
+}
+
+bool closeCopyOf(int fd, dev_t device)
+{
+    if (!closeMayReportWriteFailure(fd, device))
+        return true;
+    const int copy = ::dup(fd);
+    return copy < 0 || ::close(copy) == 0;
 }
 
 bool inodeFlags(int fd, int& flags)

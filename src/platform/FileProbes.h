@@ -4,24 +4,32 @@
 
 #include <sys/types.h>
 
-// What a writer asks of a file and its file system before it writes: what
-// could stop a write part way, and what could report a failed write late.
+// Answers what a writer asks of a file and its file system before it
+// writes: what could stop a write part way, and what could report a failed
+// write late.
 namespace platform {
 
-// Whether a file may grow to size bytes under the process's file-size
-// limit (RLIMIT_FSIZE), which the program never changes: asked once.
+// Returns whether a file may grow to size bytes under the process's
+// file-size limit (RLIMIT_FSIZE), which the program never changes: asked
+// once.
 bool withinSizeLimit(std::uint64_t size);
 
-// Whether a close of a file on the file system fd lies on (device) may
-// report what its writes could not do, as a network file system that
+// Returns whether a close of a file on the file system fd lies on (device)
+// may report what its writes could not do, as a network file system that
 // writes back at close does; a disk file system's close never does. Asked
 // once per device.
 bool closeMayReportWriteFailure(int fd, dev_t device);
+// Closes a copy of fd where its close may report what fd's writes could not
+// do (closeMayReportWriteFailure of device), while fd stays open to undo
+// them. Returns false, errno set, when that close reports a failure; true
+// when it reports none, is not asked, or no copy can be made.
+bool closeCopyOf(int fd, dev_t device);
 
-// fd's inode flags (those chattr sets) in flags, 0 where the file system
-// keeps none; false (errno set) when they cannot be asked for.
+// Puts fd's inode flags (those chattr sets) in flags, 0 where the file
+// system keeps none; returns false (errno set) when they cannot be asked
+// for.
 bool inodeFlags(int fd, int& flags);
-// Whether fd's inode flags include one of flags.
+// Returns whether fd's inode flags include one of flags.
 bool hasInodeFlag(int fd, int flags);
 
 } // namespace platform

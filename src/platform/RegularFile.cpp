@@ -222,6 +222,11 @@ std::FILE* openRegularStream(const std::string& path, struct stat* info)
     return stream;
 }
 
+int streamDescriptor(std::FILE* stream) noexcept
+{
+    return ::fileno(stream);
+}
+
 bool readToEnd(int fd, std::string& bytes, std::size_t limit)
 {
     char chunk[64 * 1024];
@@ -265,6 +270,11 @@ bool readAt(int fd, off_t offset, std::size_t size, std::string& bytes)
         got += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+ssize_t readOnceAt(int fd, void* buffer, std::size_t size, off_t offset) noexcept
+{
+    return ::pread(fd, buffer, size, offset);
 }
 
 bool writeAll(int fd, const char* data, std::size_t size, off_t offset) noexcept
