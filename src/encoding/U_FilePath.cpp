@@ -2,13 +2,10 @@
 
 #include "encoding/U_Encoding.h"
 #include "platform/FileSystem.h"
-#include "platform/FullPath.h"
+#include "platform/LexicalPath.h"
 #include "platform/TempFile.h"
 #include "util/U_Filename.h"
 #include "util/U_Path.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace U_FilePath {
 

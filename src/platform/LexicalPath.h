@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
-// Absolute and clean forms of a path as Qt's QDir and QFileInfo give them,
-// worked over the path's bytes: Qt decodes a name with the locale's codec
-// first, which turns every byte that is not valid there into U+FFFD and so
-// names another file. Purely textual: no link is resolved and nothing need
-// exist; "/" is the only separator and every other byte a name byte.
+// Paths worked as text: their parts, and their absolute and clean forms.
+// No link is resolved and nothing need exist; "/" is the only separator and
+// every other byte a name byte.
+//
+// The forms Qt's QDir and QFileInfo give are made here over the path's
+// bytes: Qt decodes a name with the locale's codec first, which turns every
+// byte that is not valid there into U+FFFD and so names another file.
 namespace platform {
 
 // QDir::cleanPath: repeated "/", "." and ".." folded ("a/.." is ".", "/.."
@@ -49,5 +51,18 @@ std::vector<std::string> splitBytes(const std::string& text, char separator);
 // The two above from the process's current directory.
 std::string absolutePath(const std::string& path);
 std::string absoluteDirectory(const std::string& path);
+
+// Returns path made absolute against base (an absolute directory) unless it
+// begins with "/", with ".", ".." and repeated "/" folded; ".." at the root
+// stays at the root. A trailing "/" is kept. "" when path is empty or base
+// is needed and not absolute. Unlike absolutePathFrom, "/.." gives "/" and
+// "sub/" keeps its "/".
+std::string fullPathFrom(const std::string& base, const std::string& path);
+
+// Returns fullPathFrom(currentDirectory(), path); "" on failure.
+std::string fullPath(const std::string& path);
+
+// Returns the long form of path: path itself; names have one form only.
+std::string longPathName(const std::string& path);
 
 } // namespace platform

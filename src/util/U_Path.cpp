@@ -2,7 +2,6 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
-#include "platform/FullPath.h"
 #include "platform/LexicalPath.h"
 #include "platform/ModuleFileName.h"
 
