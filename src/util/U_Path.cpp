@@ -134,13 +134,7 @@ std::string directory(const std::string& path)
 
 bool startsWithIgnoreCase(const std::string& prefix, const std::string& path)
 {
-    if (prefix.size() > path.size())
-        return false;
-    for (std::string::size_type i = 0; i < prefix.size(); ++i) {
-        if (platform::asciiToLower(prefix[i]) != platform::asciiToLower(path[i]))
-            return false;
-    }
-    return true;
+    return platform::asciiStartsWithNoCase(path, prefix);
 }
 
 std::string fullLongPath(const std::string& path)
@@ -177,12 +171,19 @@ std::string searchPath(const std::string& list, const std::string& name,
         auto end = list.find(';', start);
         if (end == std::string::npos)
             end = list.size();
-        const std::string candidate = join(list.substr(start, end - start), name);
-        if (isReadable(candidate) && isFile(candidate) && accept(candidate))
-            return candidate;
+        std::string found = readableFileIn(list.substr(start, end - start), name, accept);
+        if (!found.empty())
+            return found;
         start = end + 1;
     }
     return std::string();
+}
+
+std::string readableFileIn(const std::string& dir, const std::string& name,
+                           const std::function<bool(const std::string& path)>& accept)
+{
+    const std::string path = join(dir, name);
+    return isReadable(path) && isFile(path) && accept(path) ? path : std::string();
 }
 
 std::string libraryFileName(const std::string& base)

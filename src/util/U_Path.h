@@ -47,8 +47,8 @@ bool isRoot(const std::string& path);
 // root, a drive's "/" kept (C:/c.txt and C: give C:/); a trailing "/" of
 // path is passed over first.
 std::string directory(const std::string& path);
-// True when prefix is not longer than path and begins it, letters compared
-// without regard to case.
+// True when prefix is not longer than path and begins it, A to Z compared
+// without regard to case (platform::asciiStartsWithNoCase).
 bool startsWithIgnoreCase(const std::string& prefix, const std::string& path);
 // The absolute form of path, "/" separators. A file need not exist as long
 // as its directory does; otherwise path comes back unchanged.
@@ -61,6 +61,10 @@ std::string searchPath(const std::string& list, const std::string& name);
 // regular file in turn until it takes one.
 std::string searchPath(const std::string& list, const std::string& name,
                        const std::function<bool(const std::string& path)>& accept);
+// Returns join(dir, name) when it is a readable regular file that accept
+// takes, else "": one step of searchPath.
+std::string readableFileIn(const std::string& dir, const std::string& name,
+                           const std::function<bool(const std::string& path)>& accept);
 // The file name of the Qt library base: base + "4.dll".
 std::string libraryFileName(const std::string& base);
 
