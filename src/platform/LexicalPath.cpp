@@ -42,15 +42,11 @@ bool isClean(const std::string& path)
 // begins with "/", cwd alone for "." or "".
 std::string joinedWithCurrent(const std::string& cwd, const std::string& path)
 {
-    std::string result;
-    if (path.empty() || path[0] != '/')
-        result = cwd;
-    if (!path.empty() && path != ".") {
-        if (!result.empty() && !endsWithSlash(result))
-            result += '/';
-        result += path;
-    }
-    return result;
+    if (path.empty() || path == ".")
+        return cwd;
+    if (path[0] == '/' || cwd.empty())
+        return path;
+    return pathIn(cwd, path);
 }
 
 } // namespace
@@ -109,6 +105,11 @@ std::string besideEntry(const std::string& path, const std::string& name)
 {
     const std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+std::string pathIn(const std::string& dir, const std::string& name)
+{
+    return endsWithSlash(dir) ? dir + name : dir + "/" + name;
 }
 
 std::string cleanPath(const std::string& path)

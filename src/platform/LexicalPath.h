@@ -45,6 +45,9 @@ std::string entryPart(const std::string& path);
 // last "/" replaced by name (name alone when path has no "/").
 std::string besideEntry(const std::string& path, const std::string& name);
 
+// Returns dir + "/" + name, the "/" left out when dir ends with one.
+std::string pathIn(const std::string& dir, const std::string& name);
+
 // text cut at every separator byte, empty pieces kept ("" gives one).
 std::vector<std::string> splitBytes(const std::string& text, char separator);
 

@@ -78,9 +78,7 @@ std::string join(const std::string& dir, const std::string& name)
         return dir;
     if (dir.empty() || dir == "." || dir == "./")
         return name;
-    if (dir.back() == '/')
-        return dir + name;
-    return dir + "/" + name;
+    return platform::pathIn(dir, name);
 }
 
 std::string addExtension(const std::string& name, const std::string& ext)

@@ -93,6 +93,22 @@ TEST(LexicalPath, BesideEntry)
         EXPECT_EQ(platform::besideEntry(path, ".t"), beside) << path;
 }
 
+TEST(LexicalPath, PathIn)
+{
+    struct Row {
+        std::string dir;
+        std::string name;
+        std::string path;
+    };
+    const Row rows[] = {
+        {"a", "x", "a/x"},   {"a/", "x", "a/x"},     {"/", "x", "/x"},   {".", "x", "./x"},
+        {"..", "x", "../x"}, {"a//", "x", "a//x"},   {"", "x", "/x"},    {"a\\", "x", "a\\/x"},
+        {"a", "", "a/"},     {"a", "/x", "a//x"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.path, platform::pathIn(r.dir, r.name)) << "[" << r.dir << "] [" << r.name << "]";
+}
+
 TEST(LexicalPath, WorksOverBytes)
 {
     struct Row {
