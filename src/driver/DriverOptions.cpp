@@ -62,7 +62,7 @@ std::string DriverOptions::logPath(const std::string& name, const std::string& f
     std::string path = U_Path::toSlashes(name);
     if (path.find(inputName) != std::string::npos) {
         const std::string input = U_Path::toSlashes(firstInput);
-        const std::string fileName = input.substr(input.rfind('/') + 1);
+        const std::string fileName = platform::lastSegment(input);
         std::string replaced;
         std::string::size_type start = 0;
         for (auto at = path.find(inputName); at != std::string::npos; at = path.find(inputName, start)) {
@@ -71,7 +71,7 @@ std::string DriverOptions::logPath(const std::string& name, const std::string& f
         }
         path = replaced + path.substr(start);
     }
-    if (path.find('/') == std::string::npos) {
+    if (!U_Path::hasDirectory(path)) {
         const std::string dir = outputDirectory.empty() ? std::string(".") : outputDirectory;
         path = platform::pathIn(dir, path);
     }

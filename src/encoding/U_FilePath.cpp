@@ -94,7 +94,7 @@ bool isUsableTempDir(const std::string& directory)
 std::string fullPath(const std::string& path)
 {
     const bool pathIsDirectory = isDirectory(path);
-    if (path.find('/') == std::string::npos && !pathIsDirectory)
+    if (!U_Path::hasDirectory(path) && !pathIsDirectory)
         return join(currentDirectory(), path);
 
     const std::string dirPart = pathIsDirectory ? path : directory(path);

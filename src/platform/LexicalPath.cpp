@@ -94,10 +94,15 @@ std::string directoryPart(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string entryPart(const std::string& path)
+std::string lastSegment(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');
-    std::string entry = slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string entryPart(const std::string& path)
+{
+    std::string entry = lastSegment(path);
     return entry == "." || entry == ".." ? std::string() : entry;
 }
 

@@ -95,8 +95,7 @@ std::string fileName(const std::string& path)
     std::string p = path;
     if (p.size() > 1 && p.back() == '/')
         p.pop_back();
-    const auto slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
+    return platform::lastSegment(p);
 }
 
 std::string stripExtension(const std::string& path)

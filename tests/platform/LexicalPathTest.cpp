@@ -71,15 +71,26 @@ TEST(LexicalPath, DirectoryPart)
 }
 
 // The entry a path names in its directory: what a file is opened or
-// replaced as, through that directory; nothing for what names none.
-TEST(LexicalPath, EntryPart)
+// replaced as, through that directory; nothing for what names none. The
+// last segment is every byte after the last "/", whatever they are.
+TEST(LexicalPath, EntryPartAndLastSegment)
 {
-    const std::vector<std::pair<std::string, std::string>> rows = {
-        {"/a/b.c", "b.c"}, {"a.c", "a.c"}, {"a/caf\xE9", "caf\xE9"}, {"a/.hidden", ".hidden"},
-        {"", ""}, {"a/", ""}, {"/", ""}, {"a/.", ""}, {"a/..", ""}, {".", ""}, {"..", ""},
+    struct Row {
+        std::string path;
+        std::string entry;
+        std::string last;
     };
-    for (const auto& [path, entry] : rows)
-        EXPECT_EQ(platform::entryPart(path), entry) << path;
+    const Row rows[] = {
+        {"/a/b.c", "b.c", "b.c"},   {"a.c", "a.c", "a.c"},     {"a/caf\xE9", "caf\xE9", "caf\xE9"},
+        {"a/.hidden", ".hidden", ".hidden"},                     {"", "", ""},
+        {"a/", "", ""},             {"/", "", ""},             {"a/.", "", "."},
+        {"a/..", "", ".."},         {".", "", "."},            {"..", "", ".."},
+        {"a\\b", "a\\b", "a\\b"},   {"a//b", "b", "b"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.entry, platform::entryPart(r.path)) << r.path;
+        EXPECT_EQ(r.last, platform::lastSegment(r.path)) << r.path;
+    }
 }
 
 // A file a replacement leaves beside the one it replaced is named in the
