@@ -4,14 +4,16 @@
 
 namespace platform {
 
-/// Holds back every signal that can be held (all but SIGKILL and SIGSTOP)
-/// for its lifetime, the two that the C library keeps for itself (32 and
-/// 33, which sigfillset leaves out and whose default action ends the
-/// process) among them: one that arrives meanwhile is delivered, with its
-/// handler or its default action, once the object is destroyed. Used around
-/// the steps that no signal may cut in the middle: a section being written
-/// into its message file and cut back after a failure, a new file given a
-/// name and not yet renamed. Only SIGKILL can end the process inside them.
+/// Holds back every signal that can be held (all but SIGKILL and SIGSTOP) for
+/// its lifetime, the two that the C library keeps for itself (32 and 33, which
+/// sigfillset leaves out and whose default action ends the process) among
+/// them: one that arrives meanwhile is delivered, with its handler or its
+/// default action, once the object is destroyed.
+///
+/// Used around the steps that no signal may cut in the middle: a section being
+/// written into its message file and cut back after a failure, a new file
+/// given a name and not yet renamed. Only SIGKILL can end the process inside
+/// them.
 class BlockedSignals {
 public:
     // Blocks the signals; they stay blocked until destruction.
