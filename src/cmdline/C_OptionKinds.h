@@ -153,8 +153,8 @@ public:
     const std::vector<std::int32_t>& values() const noexcept { return values_; }
     const_iterator begin() const noexcept { return values_.begin(); }
     const_iterator end() const noexcept { return values_.end(); }
-    // Runs of consecutive values as "first-last", items separated by a blank:
-    // 1 2 3 5 7 8 gives "1-3 5 7-8".
+    // Returns runs of consecutive values as "first-last", items separated by
+    // a blank: 1 2 3 5 7 8 gives "1-3 5 7-8".
     std::string toString() const override;
     void reset() override;
     bool parse(std::istream& words, const bool& attached) override;

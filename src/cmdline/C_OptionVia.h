@@ -9,7 +9,7 @@
 class C_OptionVia : public C_OptionStringList {
 public:
     explicit C_OptionVia(std::string keyword);
-    // Always the empty text.
+    // Returns the empty text, always.
     std::string toString() const override;
     // Reads the file name from words (the parser's word stream) and opens it
     // with openFile; true on success.

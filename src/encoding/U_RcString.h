@@ -28,7 +28,7 @@ public:
 
     // Returns the zero-terminated text, valid until this handle changes it.
     const char* c_str() const noexcept { return rep_->text; }
-    // Bytes before the terminating zero.
+    // Returns the number of bytes before the terminating zero.
     std::uint64_t length() const noexcept { return rep_->length; }
     // Returns the size of the byte array (capacity rules: see U_RcString.cpp).
     std::uint64_t capacity() const noexcept { return rep_->capacity; }

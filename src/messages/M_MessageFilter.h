@@ -28,7 +28,7 @@ bool passes(std::int32_t number, const NumberSet& only, const NumberSet& nomsg);
 // Returns the ordered set of the numbers in [first, last), each once.
 NumberSet makeSet(const std::int32_t* first, const std::int32_t* last);
 
-// Tests only: the next call of either accepts builds its sets again.
+// Makes the next call of either accepts build its sets again (tests only).
 void reset();
 
 } // namespace M_MessageFilter

@@ -45,7 +45,7 @@ std::vector<U_Filename>::const_iterator findMatch(std::vector<U_Filename>::const
 // without its two low bits, modulo kCacheSize.
 std::size_t cacheSlot(const U_Filename& file);
 
-// Tests only: every slot back to a null key.
+// Sets every slot back to a null key (tests only).
 void resetCache();
 
 } // namespace M_QuietFilter

@@ -72,6 +72,7 @@ public:
     const std::vector<Range>& all() const noexcept { return all_; }
 
 private:
+    // Files the piece first..last with ranges; an empty one files nothing.
     // Bounds in 64 bits, so that one past INT_MAX or one before INT_MIN makes
     // an empty piece rather than wrapping round.
     void insertPiece(std::int64_t first, std::int64_t last, const std::vector<Range>& ranges);

@@ -50,7 +50,7 @@ public:
 
     // Returns the number of blocks the arena holds now.
     std::size_t blockCount() const noexcept { return blockCount_; }
-    // Bytes the arena holds now: every block with its header.
+    // Returns the bytes the arena holds now: every block with its header.
     std::size_t byteCount() const noexcept { return byteCount_; }
 
 private:

@@ -38,7 +38,7 @@ public:
     // Returns the Patch read into; null when none was given and no header
     // came.
     const U_RefPtr<Patch>& patch() const noexcept { return patch_; }
-    // Lines read so far.
+    // Returns the number of lines read so far.
     std::int32_t lineNumber() const noexcept { return lineNumber_; }
 
 private:

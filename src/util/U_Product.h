@@ -41,7 +41,7 @@ public:
     static std::int32_t selectedIndex() noexcept;
     static void setSelectedIndex(std::int32_t index) noexcept;
 
-    // Columns of the product's row; "" for an invalid product.
+    // Return the columns of the product's row; "" for an invalid product.
     static std::string name(const U_Product& product);
     static std::string binVariable(const U_Product& product);
     static std::string lowerName(const U_Product& product);
