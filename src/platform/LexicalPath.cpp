@@ -172,7 +172,7 @@ std::string fullPathFrom(const std::string& base, const std::string& path)
     } else {
         if (base.empty() || base[0] != '/')
             return std::string();
-        joined = base + "/" + path;
+        joined = pathIn(base, path);
     }
 
     const std::string result = foldPath(joined, false);
