@@ -18,16 +18,14 @@ namespace platform {
 std::string cleanPath(const std::string& path);
 
 // Returns what QDir(path).absolutePath() gives with cwd as the current
-// directory: ""
-// means "."; one trailing "/" is dropped; a path that is absolute and clean
-// already is kept as it is, any other is cwd joined with it (a relative one)
-// and cleaned.
+// directory: "" means "."; one trailing "/" is dropped; a path that is
+// absolute and clean already is kept as it is, any other is cwd joined with
+// it (a relative one) and cleaned.
 std::string absolutePathFrom(const std::string& cwd, const std::string& path);
 
 // Returns what QFileInfo(path).absolutePath() gives with cwd as the current
-// directory:
-// the directory of the path's absolute form ("/" at the root, "." when cwd
-// leaves it relative); "" for "".
+// directory: the directory of the path's absolute form ("/" at the root, "."
+// when cwd leaves it relative); "" for "".
 std::string absoluteDirectoryFrom(const std::string& cwd, const std::string& path);
 
 // Returns path with repeated "/" and "." segments dropped and each ".."
@@ -57,7 +55,8 @@ std::string pathIn(const std::string& dir, const std::string& name);
 // Returns text cut at every separator byte, empty pieces kept ("" gives one).
 std::vector<std::string> splitBytes(const std::string& text, char separator);
 
-// Returns the two above from the process's current directory.
+// Return absolutePathFrom and absoluteDirectoryFrom from the process's
+// current directory.
 std::string absolutePath(const std::string& path);
 std::string absoluteDirectory(const std::string& path);
 
