@@ -47,12 +47,10 @@ struct FileIdentity {
 };
 
 // Fills identity with that of the file path names (links followed); false
-// when it
-// cannot be examined.
+// when it cannot be examined.
 bool fileIdentity(const std::string& path, FileIdentity& identity);
 // Fills identity with that of an open file; false when file is null or
-// cannot be
-// examined.
+// cannot be examined.
 bool fileIdentity(std::FILE* file, FileIdentity& identity);
 
 } // namespace platform
