@@ -81,8 +81,9 @@ public:
     // exit.
     static U_IdentifierStore& instance();
 
-    // Makes a store that holds only the empty text. The program uses instance();
-    // separate stores are for measuring and testing the store itself.
+    // Makes a store that holds only the empty text. The program uses
+    // instance(); separate stores are for measuring and testing the store
+    // itself.
     U_IdentifierStore();
     ~U_IdentifierStore();
     U_IdentifierStore(const U_IdentifierStore&) = delete;
