@@ -12,17 +12,19 @@ public:
     using RunMember = int (App::*)(U_RefPtr<C_CmdArgs>, Handler*);
     using UsageMember = void (App::*)();
 
-    // usage may be null. The object is not owned.
+    // Makes the frame named name that runs object's run member; usage may be
+    // null. The object is not owned.
     QL_AppMbrCall(const char* name, App* object, RunMember run, UsageMember usage)
         : QL_App(name), object_(object), runMember_(run), usageMember_(usage)
     {
     }
 
-    // The bound run's result for the parsed command line and the collector.
+    // Returns the bound run's result for the parsed command line and the
+    // collector.
     int run() override { return (object_->*runMember_)(cmdArgs(), &handler_); }
-    // The collector this frame owns.
+    // Returns the collector this frame owns.
     C_OrphanHandler* orphanHandler() override { return &handler_; }
-    // The bound usage text, when there is one.
+    // Shows the bound usage text, when there is one.
     void onConfigurationError() override
     {
         if (usageMember_ != nullptr)

@@ -24,7 +24,7 @@ public:
     // variable references of option files.
     virtual bool next(bool substitute, std::string& word) = 0;
 
-    // True when this source reads the file with that identity.
+    // Returns true when this source reads the file with that identity.
     virtual bool reads(const platform::FileIdentity& identity) const;
 
 protected:
@@ -36,8 +36,8 @@ class C_ArgvSource : public C_ArgsSource {
 public:
     C_ArgvSource(const U_Product& product, const std::vector<std::string>& arguments);
 
-    // Every argument in turn, an empty one too; the substitute flag is
-    // ignored (command-line words are never rewritten).
+    // Reads every argument in turn into word, an empty one too; the
+    // substitute flag is ignored (command-line words are never rewritten).
     bool next(bool substitute, std::string& word) override;
 
 private:
@@ -61,8 +61,8 @@ public:
     C_FileSource(const U_Product& product, U_CountedPtr<TranslatedFile> file);
     ~C_FileSource() override;
 
-    // The next word of the file; false at its end or at a word that is
-    // empty once its quotes are removed.
+    // Reads the next word of the file into word; false at its end or at a
+    // word that is empty once its quotes are removed.
     bool next(bool substitute, std::string& word) override;
     bool reads(const platform::FileIdentity& identity) const override;
 

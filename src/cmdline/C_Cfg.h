@@ -36,7 +36,8 @@ struct C_CfgEntry {
 /// but the translation errors of the file.
 class C_Cfg {
 public:
-    // The section table of product row productIndex; null outside the table.
+    // Returns the section table of product row productIndex; null outside the
+    // table.
     static const C_CfgEntry* sectionTable(int productIndex);
 
     // Reads the file up to its "options" section line and returns it open,
@@ -47,10 +48,10 @@ public:
     static U_CountedPtr<TranslatedFile> read(U_EncodingKind kind, std::string tempDirectory, const char* directory,
                                              const char* lowerName, const C_CfgEntry* table, bool substitute);
 
-    // One logical line of file into line: its bytes up to and including the
-    // line feed (a CR before it is dropped), a line ending in backslash line
-    // feed joined with the next one. Lines of any length come whole. False at
-    // the end of the file.
+    // Reads one logical line of file into line: its bytes up to and
+    // including the line feed (a CR before it is dropped), a line ending in
+    // backslash line feed joined with the next one. Lines of any length come
+    // whole. Returns false at the end of the file.
     static bool getLine(std::string& line, std::FILE* file);
 
     // Rewrites line: "$NAME", "${NAME}" by the environment's value when
@@ -59,7 +60,7 @@ public:
     // feed, else the line feed stays. The result may be of any length.
     static void substitute(std::string& line, bool stopAtNewline, bool dollars, bool escapes);
 
-    // The name of the variable reference whose "$" is at line[index];
+    // Returns the name of the variable reference whose "$" is at line[index];
     // index moves past the reference. A "${" with no "}" on the line prints
     // "\nERROR: Badly formed variable substitution:\n\t<line>\n" on standard
     // output, moves index to the end of the line and gives nullopt.
@@ -69,8 +70,8 @@ public:
     // fills. Reports unexpected data when entry is not a data entry.
     static const C_CfgEntry* storeData(const std::string& line, const C_CfgEntry* entry, bool substitute);
 
-    // The first entry of the section that the section line names; null, after
-    // "\nERROR: Unknown section #<name>\n" on standard output, when the table
-    // has none. goOn becomes false for the "options" section.
+    // Returns the first entry of the section that the section line names;
+    // null, after "\nERROR: Unknown section #<name>\n" on standard output,
+    // when the table has none. goOn becomes false for the "options" section.
     static const C_CfgEntry* findSection(const std::string& line, const C_CfgEntry* table, bool& goOn);
 };

@@ -22,7 +22,8 @@ public:
     // level: the last of 41 such files would be read 2^40 times.
     static constexpr std::size_t kMaxOptionFilesRead = 4096;
 
-    // kind and tempDirectory are used for the option files pushed later.
+    // Makes the buffer over stack; kind and tempDirectory are used for the
+    // option files pushed later.
     C_CmdArgStreamBuffer(const U_Product& product, C_SourceStack& stack, U_EncodingKind kind,
                          std::string tempDirectory);
 
@@ -31,7 +32,7 @@ public:
     // that file or kMaxOptionFileDepth option files are open, since
     // reading it would never end, or when mayReadAnotherFile() is false.
     bool pushFile(const std::string& path);
-    // False once kMaxOptionFilesRead option files have been pushed.
+    // Returns false once kMaxOptionFilesRead option files have been pushed.
     bool mayReadAnotherFile() const noexcept;
 
 protected:

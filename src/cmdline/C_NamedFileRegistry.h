@@ -14,8 +14,8 @@ void clear();
 // Adds name unless a file of the same full name is there (the first one
 // stays).
 void insert(const U_Filename& name);
-// True when a file of name's full name was named, false always for the
-// product's implicit header (BIN/implicit.h, worked out on the first call
+// Returns true when a file of name's full name was named, false always for
+// the product's implicit header (BIN/implicit.h, worked out on the first call
 // and kept). Throws the BIN variable's C_ConfigurationException when the
 // implicit header is worked out without it.
 bool contains(const C_CmdArgs& commandLine, const U_Filename& name);

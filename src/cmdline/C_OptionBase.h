@@ -13,9 +13,9 @@ public:
     C_OptionBase& operator=(const C_OptionBase&) = delete;
     virtual ~C_OptionBase();
 
-    // The value as the settings listing prints it.
+    // Returns the value as the settings listing prints it.
     virtual std::string toString() const = 0;
-    // Back to the kind's initial value; the set flag stays.
+    // Sets the kind's initial value back; the set flag stays.
     virtual void reset();
     // Reads the value from words (attached: words holds only the text after
     // the keyword). Returns true; throws the option exceptions on a bad or
@@ -25,17 +25,17 @@ public:
     // Marks the option as given, then parses; the mark stays when parse
     // throws. Returns what parse returns.
     bool set(std::istream& words, const bool& attached);
-    // reset, then the option counts as not given.
+    // Resets the value, then the option counts as not given.
     void unset();
 
-    // The option's own keyword, lower case.
+    // Returns the option's own keyword, lower case.
     std::string name() const { return keyword_; }
-    // True once a source gave the option, until unset.
+    // Returns true once a source gave the option, until unset.
     bool isSet() const noexcept { return set_; }
 
-    // The next line of words without its line feed, one leading "=" removed.
-    // Throws C_ValueExpectedException naming keyword when words has no line
-    // left.
+    // Returns the next line of words without its line feed, one leading "="
+    // removed. Throws C_ValueExpectedException naming keyword when words has
+    // no line left.
     static std::string readValue(const std::string& keyword, std::istream& words);
 
 private:

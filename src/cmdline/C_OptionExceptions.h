@@ -14,7 +14,8 @@
 class C_ValueExpectedException : public C_ConfigurationException {
 public:
     explicit C_ValueExpectedException(const std::string& keyword);
-    // "\nERROR: Argument expected after <keyword>\n\n" of the newest one.
+    // Returns "\nERROR: Argument expected after <keyword>\n\n" of the newest
+    // one.
     const char* what() const noexcept override;
 };
 
@@ -22,7 +23,7 @@ public:
 class C_InvalidArgException : public C_ConfigurationException {
 public:
     explicit C_InvalidArgException(const std::string& argument);
-    // "\nERROR: Unknown argument: <argument>\n\n" of the newest one.
+    // Returns "\nERROR: Unknown argument: <argument>\n\n" of the newest one.
     const char* what() const noexcept override;
 };
 
@@ -30,18 +31,19 @@ public:
 class C_InvalidArgValueException : public C_ConfigurationException {
 public:
     C_InvalidArgValueException(const std::string& keyword, const std::string& value);
-    // "\nERROR: <value> is not a valid argument for option: <keyword>\n\n" of
-    // the newest one.
+    // Returns "\nERROR: <value> is not a valid argument for option:
+    // <keyword>\n\n" of the newest one.
     const char* what() const noexcept override;
 };
 
 /// An option file that cannot be read.
 class C_InvalidViaException : public C_InvalidArgValueException {
 public:
-    // Also rewrites the text of C_InvalidArgValueException (empty keyword and
-    // value) before writing its own.
+    // Makes the exception for path. Also rewrites the text of
+    // C_InvalidArgValueException (empty keyword and value) before writing
+    // its own.
     explicit C_InvalidViaException(const std::string& path);
-    // "\nERROR: Unable to open <path>\n\n" of the newest one.
+    // Returns "\nERROR: Unable to open <path>\n\n" of the newest one.
     const char* what() const noexcept override;
 };
 
@@ -50,10 +52,11 @@ public:
 /// the words after it would never be read.
 class C_ViaLimitException : public C_InvalidViaException {
 public:
-    // bound: how many option files one parse reads.
+    // Makes the exception for path; bound: how many option files one parse
+    // reads.
     C_ViaLimitException(const std::string& path, std::size_t bound);
-    // The text of C_InvalidViaException and a line saying that the bound
-    // was reached: "\nERROR: Unable to open <path>\nERROR: <bound> via and
-    // list files read, as many as one run reads\n\n", of the newest one.
+    // Returns the text of C_InvalidViaException and a line saying that the
+    // bound was reached: "\nERROR: Unable to open <path>\nERROR: <bound> via
+    // and list files read, as many as one run reads\n\n", of the newest one.
     const char* what() const noexcept override;
 };

@@ -13,14 +13,14 @@ class C_CmdArgs;
 class C_OptionBool : public C_OptionBase {
 public:
     C_OptionBool(std::string keyword, bool defaultValue);
-    // The value given last, else the default.
+    // Returns the value given last, else the default.
     bool value() const noexcept { return value_; }
-    // "+ (on)" or "- (off)".
+    // Returns "+ (on)" or "- (off)".
     std::string toString() const override;
     void reset() override;
-    // Unattached: on, nothing read. Attached: the first character after white
-    // space, "+" or "-"; anything else (or nothing) throws
-    // C_InvalidArgValueException and keeps the value.
+    // Reads the value: unattached, on, nothing read. Attached, the first
+    // character after white space, "+" or "-"; anything else (or nothing)
+    // throws C_InvalidArgValueException and keeps the value.
     bool parse(std::istream& words, const bool& attached) override;
 
 private:
@@ -33,12 +33,13 @@ private:
 class C_OptionInt : public C_OptionBase {
 public:
     C_OptionInt(std::string keyword, std::int32_t defaultValue);
-    // The value given last, else the default.
+    // Returns the value given last, else the default.
     std::int32_t value() const noexcept { return value_; }
-    // The value in signed decimal.
+    // Returns the value in signed decimal.
     std::string toString() const override;
     void reset() override;
-    // The value text read as a stream reads an int; 0 without a number.
+    // Returns the value text read as a stream reads an int; 0 without a
+    // number.
     bool parse(std::istream& words, const bool& attached) override;
 
 private:
@@ -51,7 +52,7 @@ class C_OptionString : public C_OptionBase {
 public:
     explicit C_OptionString(std::string keyword);
     C_OptionString(std::string keyword, std::string defaultValue);
-    // The value given last (internal text), else the default.
+    // Returns the value given last (internal text), else the default.
     const std::string& value() const noexcept { return value_; }
     std::string toString() const override;
     void reset() override;
@@ -67,7 +68,7 @@ private:
 class C_OptionFilename : public C_OptionBase {
 public:
     explicit C_OptionFilename(std::string keyword);
-    // The value given last (internal text), else the default.
+    // Returns the value given last (internal text), else the default.
     const std::string& value() const noexcept { return value_; }
     std::string toString() const override;
     void reset() override;
@@ -83,7 +84,7 @@ private:
 class C_OptionI8NString : public C_OptionBase {
 public:
     explicit C_OptionI8NString(std::string keyword);
-    // The value given last (internal text), else the default.
+    // Returns the value given last (internal text), else the default.
     const std::string& value() const noexcept { return value_; }
     std::string toString() const override;
     void reset() override;
@@ -100,11 +101,11 @@ public:
     using const_iterator = std::vector<std::string>::const_iterator;
 
     explicit C_OptionStringList(std::string keyword);
-    // Every value given, in reading order; begin and end walk them.
+    // Returns every value given, in reading order; begin and end walk them.
     const std::vector<std::string>& values() const noexcept { return values_; }
     const_iterator begin() const noexcept { return values_.begin(); }
     const_iterator end() const noexcept { return values_.end(); }
-    // Every value followed by ", ", the last one too.
+    // Returns every value followed by ", ", the last one too.
     std::string toString() const override;
     void reset() override;
     bool parse(std::istream& words, const bool& attached) override;
@@ -124,14 +125,14 @@ public:
     using const_iterator = std::vector<U_Filename>::const_iterator;
 
     explicit C_OptionFilenameList(std::string keyword);
-    // Every value given, in reading order; begin and end walk them.
+    // Returns every value given, in reading order; begin and end walk them.
     const std::vector<U_Filename>& values() const noexcept { return values_; }
     const_iterator begin() const noexcept { return values_.begin(); }
     const_iterator end() const noexcept { return values_.end(); }
-    // Every file's display name (the current command line's rule) in the
-    // native encoding, each followed by ", ".
+    // Returns every file's display name (the current command line's rule) in
+    // the native encoding, each followed by ", ".
     std::string toString() const override;
-    // The same with the display rule of cmdArgs' options.
+    // Returns the same with the display rule of cmdArgs' options.
     virtual std::string toString(const C_CmdArgs* cmdArgs) const;
     void reset() override;
     bool parse(std::istream& words, const bool& attached) override;
@@ -148,12 +149,12 @@ public:
     using const_iterator = std::vector<std::int32_t>::const_iterator;
 
     explicit C_OptionIntList(std::string keyword);
-    // Every value given, in reading order; begin and end walk them.
+    // Returns every value given, in reading order; begin and end walk them.
     const std::vector<std::int32_t>& values() const noexcept { return values_; }
     const_iterator begin() const noexcept { return values_.begin(); }
     const_iterator end() const noexcept { return values_.end(); }
-    // Runs of consecutive values as "first-last", items separated by a blank:
-    // 1 2 3 5 7 8 gives "1-3 5 7-8".
+    // Returns runs of consecutive values as "first-last", items separated by
+    // a blank: 1 2 3 5 7 8 gives "1-3 5 7-8".
     std::string toString() const override;
     void reset() override;
     bool parse(std::istream& words, const bool& attached) override;
@@ -174,12 +175,12 @@ public:
 class C_OptionForget : public C_OptionBase {
 public:
     explicit C_OptionForget(std::string keyword);
-    // A copy belongs to no command line.
+    // Copies the option; a copy belongs to no command line.
     C_OptionForget(const C_OptionForget& other);
 
     // Binds the option to the command line whose options it forgets.
     void setOwner(C_CmdArgs* owner) noexcept { owner_ = owner; }
-    // The bound command line; null for a copy.
+    // Returns the bound command line; null for a copy.
     C_CmdArgs* owner() const noexcept { return owner_; }
 
     std::string toString() const override;

@@ -6,6 +6,7 @@
 // VANTREL_OPTIONS(X): one row per option, in byte order of the keywords (the
 // order of the option set's fields):
 //   X(member, "keyword", Kind, default, products, listed)
+//
 // member names the accessor (the keyword, with "c++" spelled "cpp" and
 // "k+r" spelled "kandr"); Kind is the class name after C_Option; default is
 // the bool, integer or text default, or kNoDefault; products is a mask of

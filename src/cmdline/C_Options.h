@@ -15,8 +15,8 @@ class C_CmdArgs;
 /// each accessor is named after its option's keyword.
 class C_Options : public U_Ref {
 public:
-    // The options at their defaults, not set; the forget option is bound to
-    // owner.
+    // Makes the options at their defaults, not set; the forget option is
+    // bound to owner.
     explicit C_Options(C_CmdArgs* owner);
     // Copies every option's value, default and set flag; the copy's forget
     // option belongs to no command line, so a copy is read, never parsed.
@@ -32,11 +32,12 @@ public:
     VANTREL_OPTIONS(VANTREL_OPTION_ACCESSORS)
 #undef VANTREL_OPTION_ACCESSORS
 
-    // True when some value of "debug" of options is exactly name (case
-    // matters; each value is one flag).
+    // Returns true when some value of "debug" of options is exactly name
+    // (case matters; each value is one flag).
     static bool hasDebugFlag(const C_Options& options, const char* name);
 
-    // U_Filename::displayName with this option set's "expandfilenames".
+    // Returns U_Filename::displayName with this option set's
+    // "expandfilenames".
     std::string displayName(const U_Filename& file) const;
 
 private:
@@ -63,14 +64,14 @@ struct C_OptionEntry {
     const char* keyword;
     C_OptionBase* (*accessor)(C_Options& options);
 
-    // The row's option in options.
+    // Returns the row's option in options.
     static C_OptionBase* apply(C_Options& options, const C_OptionEntry& row);
 
-    // The lookup table of product row productIndex: every keyword and alias
-    // of the options it knows, in byte order. count receives the row count;
-    // null and 0 for an index outside the product table.
+    // Returns the lookup table of product row productIndex: every keyword and
+    // alias of the options it knows, in byte order. count receives the row
+    // count; null and 0 for an index outside the product table.
     static const C_OptionEntry* lookupTable(int productIndex, std::uint32_t& count);
-    // The settings table of product row productIndex: the listed options'
-    // keywords in byte order. As lookupTable otherwise.
+    // Returns the settings table of product row productIndex: the listed
+    // options' keywords in byte order. As lookupTable otherwise.
     static const C_OptionEntry* settingsTable(int productIndex, std::uint32_t& count);
 };

@@ -19,7 +19,7 @@ public:
 
     // Takes one non-option word (native encoding).
     virtual void handle(C_CmdArgs& commandLine, const std::string& word) = 0;
-    // True when nothing has been collected.
+    // Returns true when nothing has been collected.
     virtual bool isEmpty() const = 0;
 
 protected:
@@ -54,7 +54,7 @@ public:
     void handle(C_CmdArgs& commandLine, const std::string& word) override;
     bool isEmpty() const override { return files_.empty(); }
 
-    // The files in the order in which they were first named.
+    // Returns the files in the order in which they were first named.
     const_iterator begin() const noexcept { return files_.begin(); }
     const_iterator end() const noexcept { return files_.end(); }
     std::size_t size() const noexcept { return files_.size(); }

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -21,15 +20,6 @@ const std::string& fallbackTempVariable()
 {
     static const std::string name = "TMP";
     return name;
-}
-
-// The file in directory when it is a readable regular file that accept
-// takes, else "".
-std::string readableFileIn(const std::string& directory, const std::string& name,
-                           const std::function<bool(const std::string&)>& accept)
-{
-    const std::string path = U_Path::join(directory, name);
-    return U_Path::isReadable(path) && U_Path::isFile(path) && accept(path) ? path : std::string();
 }
 
 // TMPDIR when it is set and not empty, else "/tmp" (native bytes).
@@ -121,9 +111,9 @@ std::string U_Env::rcFile(const U_Product& product, std::vector<std::string>& sk
         if (!found.empty())
             return found;
     }
-    std::string found = readableFileIn(U_Path::currentDirectory(), name, trusted);
+    std::string found = U_Path::readableFileIn(U_Path::currentDirectory(), name, trusted);
     if (found.empty())
         if (const char* home = std::getenv("HOME"))
-            found = readableFileIn(U_Path::toSlashes(home), name, trusted);
+            found = U_Path::readableFileIn(U_Path::toSlashes(home), name, trusted);
     return found;
 }

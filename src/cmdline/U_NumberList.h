@@ -10,10 +10,10 @@
 // them; the name extends util's U_String helpers.
 namespace U_String {
 
-// The numbers of text in order: items of digits, or ranges "a-b" either way
-// round, each followed by one separator character of any kind. An empty or
-// oversized item reads as 0. A range of more than 20001 numbers is cut to
-// 20000 with a warning on standard error.
+// Returns the numbers of text in order: items of digits, or ranges "a-b"
+// either way round, each followed by one separator character of any kind. An
+// empty or oversized item reads as 0. A range of more than 20001 numbers is
+// cut to 20000 with a warning on standard error.
 std::vector<std::int32_t> numberListValues(const std::string& text);
 
 // Appends numberListValues(text) to out.

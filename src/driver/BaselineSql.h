@@ -5,13 +5,13 @@
 // give the same rows.
 namespace baseline_sql {
 
-// The key as text: the query every answer must equal.
+// Returns the key as text: the query every answer must equal.
 inline constexpr char kRegistrationQuery[] = "SELECT CAST(RF_FileReg.FR_Ident AS BLOB), RF_FileReg.FR_Primary FROM RF_FileReg "
                                   "WHERE UPPER(RF_FileReg.FR_Name) = ?;";
-// The key's bytes bound as a blob and made text, for a key that is no valid
-// UTF-8 and so cannot be bound as text. The unary plus drops the TEXT
-// affinity of the CAST, which would forbid an index on UPPER(FR_Name) and
-// so change the plan and the order of the rows.
+// Returns the key's bytes bound as a blob and made text, for a key that is no
+// valid UTF-8 and so cannot be bound as text. The unary plus drops the TEXT
+// affinity of the CAST, which would forbid an index on UPPER(FR_Name) and so
+// change the plan and the order of the rows.
 inline constexpr char kRegistrationRawQuery[] = "SELECT CAST(RF_FileReg.FR_Ident AS BLOB), RF_FileReg.FR_Primary FROM RF_FileReg "
                                      "WHERE UPPER(RF_FileReg.FR_Name) = +CAST(? AS TEXT);";
 inline constexpr char kAllRegistrationsQuery[] =

@@ -2,6 +2,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/LexicalPath.h"
+#include "util/U_Path.h"
 
 #include <algorithm>
 
@@ -63,8 +64,7 @@ const std::string* placeholderAt(const std::string& text, std::size_t pos, const
 
 std::string DiffCommand::lookupKey(const std::string& fullName, const std::string& rootPath)
 {
-    std::string key = fullName;
-    std::replace(key.begin(), key.end(), '\\', '/');
+    const std::string key = U_Path::toSlashes(fullName);
     return replaceRoot(key, rootPath, "$ROOTPATH");
 }
 

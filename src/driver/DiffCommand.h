@@ -25,30 +25,30 @@ struct DiffPlaceholderValues {
 /// lookup key.
 namespace DiffCommand {
 
-// The database lookup key of a file: its full name with backslashes turned
-// into "/" and a leading root path (platform::asciiStartsWithNoCase; no separator needed
-// after it) replaced by "$ROOTPATH". Over the UTF-8 bytes of the text form,
-// or over the name's own bytes where the text form would not keep them:
-// only A-Z fold, so both give the key the text would.
+// Returns the database lookup key of a file: its full name with backslashes
+// turned into "/" and a leading root path (platform::asciiStartsWithNoCase; no
+// separator needed after it) replaced by "$ROOTPATH". Over the UTF-8 bytes of
+// the text form, or over the name's own bytes where the text form would not
+// keep them: only A-Z fold, so both give the key the text would.
 std::string lookupKey(const std::string& fullName, const std::string& rootPath);
 
-// The eight values for the file fullName ("/" separators only: "|" and "\"
-// are name bytes here), under rootPath (may be empty), with ident.
+// Returns the eight values for the file fullName ("/" separators only: "|"
+// and "\" are name bytes here), under rootPath (may be empty), with ident.
 DiffPlaceholderValues values(const std::string& fullName, const std::string& rootPath, const std::string& ident);
 
-// text with every placeholder replaced by its value, in one left-to-right
-// pass: an inserted value is never scanned again. With quoted, each value is
-// put between double quotes (the text form the log shows).
+// Returns text with every placeholder replaced by its value, in one
+// left-to-right pass: an inserted value is never scanned again. With quoted,
+// each value is put between double quotes (the text form the log shows).
 std::string substitute(const std::string& text, const DiffPlaceholderValues& values, bool quoted);
 
-// The words of a command line under QProcess::splitCommand's rules, over
-// bytes: ASCII white space (blank, tab, LF, VT, FF, CR) outside double
+// Returns the words of a command line under QProcess::splitCommand's rules,
+// over bytes: ASCII white space (blank, tab, LF, VT, FF, CR) outside double
 // quotes separates words, a double quote opens or closes a quoted stretch,
 // three consecutive double quotes stand for one literal quote, and empty
 // words are dropped (so "" gives no word). Every other byte is a word byte.
 std::vector<std::string> splitCommand(const std::string& command);
 
-// The program and its arguments: the template split once into words
+// Returns the program and its arguments: the template split once into words
 // (splitCommand), then each word substituted unquoted. A value with blanks,
 // quotes or "%B" stays inside its one argument, and an empty value gives an
 // empty argument. Empty when the template has no word.

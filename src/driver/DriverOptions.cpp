@@ -1,10 +1,10 @@
 #include "driver/DriverOptions.h"
 
 #include "encoding/U_Codec.h"
+#include "platform/LexicalPath.h"
+#include "util/U_Path.h"
 
 #include <QTextCodec>
-
-#include <algorithm>
 
 namespace {
 
@@ -33,11 +33,6 @@ std::string afterFirstCharacter(const std::string& text)
     return text.substr(1);
 }
 
-void toSlashes(std::string& path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-}
-
 } // namespace
 
 DriverOptions DriverOptions::fromValues(const std::vector<std::string>& values)
@@ -51,7 +46,7 @@ DriverOptions DriverOptions::fromValues(const std::vector<std::string>& values)
             std::string name = afterFirstCharacter(value.substr(logPrefix.size()));
             if (enclosedIn(name, '"') || enclosedIn(name, '\''))
                 name = name.size() < 2 ? std::string() : name.substr(1, name.size() - 2);
-            toSlashes(name);
+            name = U_Path::toSlashes(name);
             options.logName = name;
         }
         if (startsWith(value, nocachePrefix))
@@ -64,12 +59,10 @@ std::string DriverOptions::logPath(const std::string& name, const std::string& f
                                    const std::string& outputDirectory)
 {
     static const std::string inputName = "%Bf";
-    std::string path = name;
-    toSlashes(path);
+    std::string path = U_Path::toSlashes(name);
     if (path.find(inputName) != std::string::npos) {
-        std::string input = firstInput;
-        toSlashes(input);
-        const std::string fileName = input.substr(input.rfind('/') + 1);
+        const std::string input = U_Path::toSlashes(firstInput);
+        const std::string fileName = platform::lastSegment(input);
         std::string replaced;
         std::string::size_type start = 0;
         for (auto at = path.find(inputName); at != std::string::npos; at = path.find(inputName, start)) {
@@ -78,9 +71,9 @@ std::string DriverOptions::logPath(const std::string& name, const std::string& f
         }
         path = replaced + path.substr(start);
     }
-    if (path.find('/') == std::string::npos) {
+    if (!U_Path::hasDirectory(path)) {
         const std::string dir = outputDirectory.empty() ? std::string(".") : outputDirectory;
-        path = (dir.back() == '/' ? dir : dir + "/") + path;
+        path = platform::pathIn(dir, path);
     }
     return path;
 }

@@ -17,10 +17,10 @@ struct DriverOptions {
     // reads it, or one byte where the value is not valid there.
     static DriverOptions fromValues(const std::vector<std::string>& values);
 
-    // Where a file log of name goes: backslashes turned into "/", each "%Bf"
-    // replaced by the last component of firstInput, and, when the result has
-    // no "/", put in outputDirectory ("" meaning "."). All three are bytes in
-    // the native encoding.
+    // Returns where a file log of name goes: backslashes turned into "/",
+    // each "%Bf" replaced by the last component of firstInput, and, when the
+    // result has no "/", put in outputDirectory ("" meaning "."). All three
+    // are bytes in the native encoding.
     static std::string logPath(const std::string& name, const std::string& firstInput,
                                const std::string& outputDirectory);
 };

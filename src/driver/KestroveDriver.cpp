@@ -28,6 +28,7 @@
 #include "platform/BackgroundClose.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
+#include "util/U_Path.h"
 #include "util/U_Product.h"
 
 #include <QCoreApplication>
@@ -147,7 +148,7 @@ std::string KestroveDriver::resolveSuppressionFile()
         path = expandedValue("sup file", option->value());
     if (path.empty()) {
         const std::string dir = outputDirectory();
-        path = dir + (dir.back() == '/' ? "" : "/") + "baseline.sup";
+        path = platform::pathIn(dir, "baseline.sup");
         log("no sup file provided - defaulting to baseline.sup");
     }
     log("using sup file : ", native(path));
@@ -159,7 +160,7 @@ void KestroveDriver::resolveRootPath()
     const C_OptionFilename* option = C_Options::current_sourcepath();
     if (option->isSet()) {
         std::string value = expandedValue("rootpath file", option->value());
-        std::replace(value.begin(), value.end(), '\\', '/');
+        value = U_Path::toSlashes(value);
         rootPath_ = platform::absolutePath(native(value));
         log("corrected rootpath file : ", rootPath_);
     }
@@ -371,7 +372,7 @@ int KestroveDriver::run(U_RefPtr<C_CmdArgs> cmdArgs, C_OrphanFileHandler* handle
 
     // On the internal text: a byte 0x5C inside a Shift_JIS character is no
     // separator.
-    std::replace(supPath.begin(), supPath.end(), '\\', '/');
+    supPath = U_Path::toSlashes(supPath);
     dbFile_ = native(supPath);
     log("DBFILE : ", dbFile_);
     {

@@ -37,7 +37,7 @@ public:
     void Put(std::int32_t c) override;
     // Appends the text.
     void PutString(U_RcString text) override;
-    // What was written.
+    // Returns what was written.
     const U_RcString& text() const noexcept { return text_; }
 
 private:
@@ -62,7 +62,8 @@ public:
     }
     // Appends the text.
     void PutString(U_RcString text) override;
-    // What was written, handed over; the destination is empty afterwards.
+    // Returns what was written, handed over; the destination is empty
+    // afterwards.
     std::string take() noexcept;
 
 private:
@@ -92,7 +93,7 @@ public:
         buffer_[used_++] = static_cast<unsigned char>(c);
     }
     void PutString(U_RcString text) override;
-    // True when a write or the close of the file failed since open.
+    // Returns true when a write or the close of the file failed since open.
     bool failed() const noexcept { return failed_; }
 
 private:

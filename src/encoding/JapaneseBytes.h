@@ -30,25 +30,25 @@ inline bool isHalfWidthKana(int x)
     return inRange(x, kFirstHalfWidthKana, kLastHalfWidthKana);
 }
 
-// Lead bytes of plane 1 in Shift_JIS.
+// Returns true for lead bytes of plane 1 in Shift_JIS.
 inline bool isSjisLead(int x)
 {
     return inRange(x, 0x81, 0x9F) || inRange(x, 0xE0, 0xEF);
 }
 
-// Lead bytes of plane 2 in Shift_JIS-2004.
+// Returns true for lead bytes of plane 2 in Shift_JIS-2004.
 inline bool isSjisPlane2Lead(int x)
 {
     return inRange(x, 0xF0, 0xFC);
 }
 
-// Trail bytes in Shift_JIS (0x7F included).
+// Returns true for trail bytes in Shift_JIS (0x7F included).
 inline bool isSjisTrail(int x)
 {
     return inRange(x, 0x40, 0xFC);
 }
 
-// Both bytes of an EUC two-byte character.
+// Returns true for both bytes of an EUC two-byte character.
 inline bool isEucByte(int x)
 {
     return inRange(x, 0xA1, 0xFE);

@@ -30,25 +30,27 @@ constexpr int kSingleByteMode = 0;
 constexpr int kPlane1Mode = 1;
 constexpr int kPlane2Mode = 2;
 
-// The JIS character of a Shift_JIS pair (lead 0x81-0x9F, 0xE0-0xFC; trail
-// 0x40-0xFC); other bytes give meaningless results, never a failure.
+// Returns the JIS character of a Shift_JIS pair (lead 0x81-0x9F, 0xE0-0xFC;
+// trail 0x40-0xFC); other bytes give meaningless results, never a failure.
 JisChar sjisPairToJis(int lead, int trail);
 
-// The Shift_JIS pair of a JIS character of plane 1 (plane below 2) or plane 2,
-// computed on the low 8 bits of first and second.
+// Returns the Shift_JIS pair of a JIS character of plane 1 (plane below 2) or
+// plane 2, computed on the low 8 bits of first and second.
 SjisPair jisPairToSjis(int plane, int first, int second);
 
-// The mode an escape sequence selects; in is positioned after the ESC byte and
-// is left after the sequence. Unknown sequences select single-byte mode.
+// Returns the mode an escape sequence selects; in is positioned after the ESC
+// byte and is left after the sequence. Unknown sequences select single-byte
+// mode.
 int readEscape(Source& in);
 
 // Writes ESC and entry (0 to 2) of table.
 void writeEscape(Destination& out, const JisEscapeTable& table, int entry);
 
-// The Shift_JIS pair of the full-width form of the half-width katakana byte
-// (0xA1 to 0xDF, else U_AssertException), read from in (sourceKind eceSJIS or
-// eceEUC). A voiced or semi-voiced mark that follows and applies is consumed
-// and folded in; anything else read ahead is given back.
+// Returns the Shift_JIS pair of the full-width form of the half-width
+// katakana byte (0xA1 to 0xDF, else U_AssertException), read from in
+// (sourceKind eceSJIS or eceEUC). A voiced or semi-voiced mark that follows
+// and applies is consumed and folded in; anything else read ahead is given
+// back.
 SjisPair widenKana(Source& in, int halfWidth, U_EncodingKind sourceKind);
 
 } // namespace U_Encoding

@@ -11,8 +11,8 @@ struct JisEscapeTable {
     const char* entry[3];
 };
 
-// The escape table of eceOldJIS, eceNewJIS or eceNECJIS; any other kind gets
-// the eceNewJIS table.
+// Returns the escape table of eceOldJIS, eceNewJIS or eceNECJIS; any other
+// kind gets the eceNewJIS table.
 const JisEscapeTable& jisEscapeTable(U_EncodingKind kind);
 
 constexpr int kFirstHalfWidthKana = 0xA1;

@@ -14,9 +14,9 @@ class U_Product;
 /// middle, and the byte translators for pairs without UTF-8.
 namespace QL_Codec {
 
-// Qt's codec for a kind: "EUC-JP", "Shift_JIS" or "UTF-8" for kinds 2, 3
-// and 7, null (bytes pass unchanged) for every other kind or when Qt does
-// not know the name.
+// Returns Qt's codec for a kind: "EUC-JP", "Shift_JIS" or "UTF-8" for kinds
+// 2, 3 and 7, null (bytes pass unchanged) for every other kind or when Qt
+// does not know the name.
 QTextCodec* codec(U_EncodingKind kind);
 
 // Copies in (of kind inKind) to out (of kind outKind), converting. Equal
@@ -27,15 +27,17 @@ QTextCodec* codec(U_EncodingKind kind);
 bool translate(const U_Product& product, std::ostream& out, U_EncodingKind outKind, std::istream& in,
                U_EncodingKind inKind, bool detectBom);
 
-// The byte-translator path of translate. Always true.
+// Converts in into out by the byte translators (translate's path for them).
+// Always true.
 bool translateBytes(std::ostream& out, U_EncodingKind outKind, std::istream& in, U_EncodingKind inKind);
 
-// The codec path of translate; whether out is still good afterwards.
+// Converts in into out through UTF-8 (translate's codec path); returns
+// whether out is still good afterwards.
 bool copyThroughUtf8(std::ostream& out, U_EncodingKind outKind, std::istream& in, U_EncodingKind inKind,
                      bool detectBom);
 
-// Whether the East-Asian codecs are there: they are part of Qt, so this
-// holds when Qt knows "EUC-JP" and "Shift_JIS". Also hands the product's
+// Returns whether the East-Asian codecs are there: they are part of Qt, so
+// this holds when Qt knows "EUC-JP" and "Shift_JIS". Also hands the product's
 // plug-in directories to Qt and sets "UNICODEMAP_JP=open-ms". Remembered
 // unless "NO_LANG_CACHE" is set. Throws C_ConfigurationException when the
 // product's BIN variable is unset.
@@ -56,9 +58,9 @@ bool translateFileToFile(const U_Product& product, const std::string& outPath, U
                          const std::string& inPath, U_EncodingKind inKind);
 bool translateFileToFile(const std::string& outPath, U_EncodingKind outKind, const std::string& inPath,
                          U_EncodingKind inKind);
-// The same for the file open at inFd, read from where it stands to its end
-// (the caller closes it): the bytes converted are those of that descriptor,
-// whatever its name leads to by now.
+// Converts as the two above the file open at inFd, read from where it stands
+// to its end (the caller closes it): the bytes converted are those of that
+// descriptor, whatever its name leads to by now.
 bool translateFileToFile(const U_Product& product, const std::string& outPath, U_EncodingKind outKind, int inFd,
                          U_EncodingKind inKind);
 

@@ -17,7 +17,7 @@ class QL_TranslateFileOpenException : public QL_TranslateException {
 public:
     explicit QL_TranslateFileOpenException(const std::string& path);
 
-    // "Cannot open file: '" + path + "'."
+    // Returns "Cannot open file: '" + path + "'."
     const char* what() const noexcept override;
 };
 

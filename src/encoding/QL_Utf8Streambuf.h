@@ -10,9 +10,9 @@
 
 namespace QL_Utf8 {
 
-// The end of the last complete UTF-8 sequence in [begin, end): end when the
-// range ends on a complete sequence (or on bytes that cannot be a sequence),
-// else the position of the unfinished sequence's lead byte.
+// Returns the end of the last complete UTF-8 sequence in [begin, end): end
+// when the range ends on a complete sequence (or on bytes that cannot be a
+// sequence), else the position of the unfinished sequence's lead byte.
 const char* completePrefixEnd(const char* begin, const char* end);
 
 } // namespace QL_Utf8
@@ -48,8 +48,9 @@ private:
 /// remaining bytes; one still unfinished at destruction is dropped.
 class QL_OUTF8Streambuf : public std::streambuf {
 public:
-    // flags: the codec's conversion flags; QTextCodec::IgnoreHeader keeps
-    // a byte-order mark out of the output.
+    // Makes the buffer that writes to output through codec; flags: the
+    // codec's conversion flags; QTextCodec::IgnoreHeader keeps a byte-order
+    // mark out of the output.
     QL_OUTF8Streambuf(std::ostream& output, QTextCodec* codec, QTextCodec::ConversionFlags flags);
     ~QL_OUTF8Streambuf() override;
 

@@ -18,7 +18,7 @@ public:
 
     // Ends reading; does nothing here.
     virtual void Close() {}
-    // The next byte as 0 to 255, or -1 at the end of the input.
+    // Returns the next byte as 0 to 255, or -1 at the end of the input.
     virtual std::int32_t Get() = 0;
     // Gives one byte back: the next Get returns it.
     virtual void Unget(std::int32_t c) = 0;
@@ -33,7 +33,8 @@ public:
     void setText(U_RcString text);
     // Replaces the text with the empty text.
     void Close() override;
-    // The byte at the position, or -1 without moving at the terminating zero.
+    // Returns the byte at the position, or -1 without moving at the
+    // terminating zero.
     std::int32_t Get() override;
     // Steps back one byte unless at the start; c itself is ignored.
     void Unget(std::int32_t c) override;
@@ -59,7 +60,8 @@ public:
     bool open(std::FILE* file);
     // Closes the file; from now on at the end.
     void Close() override;
-    // The next byte, or -1 at the end, on a read error or without a file.
+    // Returns the next byte, or -1 at the end, on a read error or without a
+    // file.
     std::int32_t Get() override
     {
         if (next_ < end_)
@@ -86,7 +88,7 @@ class StreamSource final : public Source {
 public:
     explicit StreamSource(std::istream& in) : in_(&in) {}
 
-    // The stream's next character, or -1 at its end.
+    // Returns the stream's next character, or -1 at its end.
     std::int32_t Get() override;
     // Puts c back into the stream, also after its end was met.
     void Unget(std::int32_t c) override;

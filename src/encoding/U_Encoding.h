@@ -14,27 +14,27 @@ class Destination;
 /// through Qt's codecs.
 namespace U_Encoding {
 
-// text converted from one kind to another; no shortcut for equal kinds.
-// Off the UTF-8 path the text ends at its first zero byte.
+// Returns text converted from one kind to another; no shortcut for equal
+// kinds. Off the UTF-8 path the text ends at its first zero byte.
 std::string translate(const U_Product& product, const std::string& text, U_EncodingKind from,
                       U_EncodingKind to);
 
-// Internal text into kind; unchanged for eceNone and eceEUC.
+// Converts internal text into kind; unchanged for eceNone and eceEUC.
 std::string toExternal(const std::string& text, const U_Product& product, U_EncodingKind kind);
 std::string toExternal(const std::string& text, U_EncodingKind kind);
-// Internal text into the current product's native encoding.
+// Converts internal text into the current product's native encoding.
 std::string toNative(const std::string& text);
 
-// Text of kind into internal text; unchanged for eceNone and eceEUC.
+// Converts text of kind into internal text; unchanged for eceNone and eceEUC.
 std::string toInternal(const U_Product& product, const std::string& text, U_EncodingKind kind);
 std::string toInternal(const std::string& text, U_EncodingKind kind);
-// Text in the product's (or the current product's) native encoding into
-// internal text.
+// Converts text in the product's (or the current product's) native encoding
+// into internal text.
 std::string fromNative(const U_Product& product, const std::string& text);
 std::string fromNative(const std::string& text);
 
-// The codec path for conversions that involve UTF-8: the whole text, zero
-// bytes included.
+// Converts by the codec path, for conversions that involve UTF-8: the whole
+// text, zero bytes included.
 std::string translateUtf(const U_Product& product, const std::string& text, U_EncodingKind from,
                          U_EncodingKind to);
 

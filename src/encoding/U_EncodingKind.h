@@ -18,7 +18,8 @@ constexpr U_EncodingKind eceUTF = 7;
 
 namespace U_Encoding {
 
-// "eceInvalid" ... "eceUTF", or "Unknown Endcoding Kind" for other values.
+// Returns "eceInvalid" ... "eceUTF", or "Unknown Endcoding Kind" for other
+// values.
 std::string kindName(U_EncodingKind kind);
 
 } // namespace U_Encoding

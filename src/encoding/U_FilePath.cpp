@@ -2,13 +2,10 @@
 
 #include "encoding/U_Encoding.h"
 #include "platform/FileSystem.h"
-#include "platform/FullPath.h"
+#include "platform/LexicalPath.h"
 #include "platform/TempFile.h"
 #include "util/U_Filename.h"
 #include "util/U_Path.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace U_FilePath {
 
@@ -97,7 +94,7 @@ bool isUsableTempDir(const std::string& directory)
 std::string fullPath(const std::string& path)
 {
     const bool pathIsDirectory = isDirectory(path);
-    if (path.find('/') == std::string::npos && !pathIsDirectory)
+    if (!U_Path::hasDirectory(path) && !pathIsDirectory)
         return join(currentDirectory(), path);
 
     const std::string dirPart = pathIsDirectory ? path : directory(path);

@@ -9,9 +9,9 @@
 /// end. Reference counts are plain integers: one thread only.
 class U_RcString {
 public:
-    // The empty text (capacity 16).
+    // Makes the empty text (capacity 16).
     U_RcString();
-    // A copy of text up to its zero byte; null gives the empty text.
+    // Makes a copy of text up to its zero byte; null gives the empty text.
     explicit U_RcString(const char* text);
     U_RcString(const U_RcString& other) noexcept;
     ~U_RcString();
@@ -26,16 +26,18 @@ public:
     // Appends other's text (this handle's own text included).
     U_RcString& operator+=(const U_RcString& other);
 
-    // The zero-terminated text, valid until this handle changes it.
+    // Returns the zero-terminated text, valid until this handle changes it.
     const char* c_str() const noexcept { return rep_->text; }
-    // Bytes before the terminating zero.
+    // Returns the number of bytes before the terminating zero.
     std::uint64_t length() const noexcept { return rep_->length; }
-    // Size of the byte array (capacity rules: see U_RcString.cpp).
+    // Returns the size of the byte array (capacity rules: see U_RcString.cpp).
     std::uint64_t capacity() const noexcept { return rep_->capacity; }
-    // hash = hash * 16 XOR each byte sign-extended, over the whole text.
+    // Returns the hash: hash = hash * 16 XOR each byte sign-extended, over the
+    // whole text.
     std::uint64_t hash() const noexcept { return rep_->hash; }
 
-    // Same text: hash and length first, then the bytes.
+    // Returns true for the same text: hash and length compared first, then the
+    // bytes.
     friend bool operator==(const U_RcString& a, const U_RcString& b) noexcept;
     friend bool operator!=(const U_RcString& a, const U_RcString& b) noexcept { return !(a == b); }
 

@@ -18,8 +18,8 @@ public:
 class M_BadFileOpenException : public M_ErrorFileException {
 public:
     explicit M_BadFileOpenException(std::string fileName);
-    // "Cannot write error file '<name>'.", in a text of this class that the
-    // next call replaces.
+    // Returns "Cannot write error file '<name>'.", in a text of this class
+    // that the next call replaces.
     const char* what() const noexcept override;
 
 private:
@@ -30,8 +30,8 @@ private:
 class M_BadErrorFileVersion : public M_ErrorFileException {
 public:
     explicit M_BadErrorFileVersion(std::uint32_t formatId);
-    // "Error file has incorrect version: <hex id>. Expected: 9300" and a line
-    // end, in a text of this class that the next call replaces.
+    // Returns "Error file has incorrect version: <hex id>. Expected: 9300"
+    // and a line end, in a text of this class that the next call replaces.
     const char* what() const noexcept override;
 
 private:
@@ -43,9 +43,9 @@ private:
 class M_BadVersionForAppendException : public M_ErrorFileException {
 public:
     explicit M_BadVersionForAppendException(std::uint32_t formatId);
-    // "Cannot append to error file with incorrect version.  Error file has
-    // version: <hex id>. Expected: 9300" and a line end, in a text of this
-    // class that the next call replaces.
+    // Returns "Cannot append to error file with incorrect version.  Error
+    // file has version: <hex id>. Expected: 9300" and a line end, in a text
+    // of this class that the next call replaces.
     const char* what() const noexcept override;
 
 private:
@@ -57,7 +57,7 @@ private:
 class M_ShortErrorFileException : public M_ErrorFileException {
 public:
     M_ShortErrorFileException() = default;
-    // "Cannot append to error file shorter than its header."
+    // Returns "Cannot append to error file shorter than its header."
     const char* what() const noexcept override;
 };
 
@@ -65,7 +65,7 @@ public:
 class M_BadInfoTypeException : public M_ErrorFileException {
 public:
     M_BadInfoTypeException() = default;
-    // "unknown error record type in error file".
+    // Returns "unknown error record type in error file".
     const char* what() const noexcept override;
 };
 
@@ -73,6 +73,6 @@ public:
 class M_HasListParameterException : public M_ErrorFileException {
 public:
     M_HasListParameterException() = default;
-    // "error file has string list parameter".
+    // Returns "error file has string list parameter".
     const char* what() const noexcept override;
 };

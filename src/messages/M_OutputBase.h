@@ -17,7 +17,7 @@ public:
     // Finishes and closes the file; throws R_WritingException when the bytes
     // could not be written (the file is then as it was at open).
     virtual void close() = 0;
-    // Why the last close() threw, in a few words; "" when it did not.
+    // Returns why the last close() threw, in a few words; "" when it did not.
     virtual std::string failure() const { return std::string(); }
     // Applies the channel's filters to the diagnostic, then writes it.
     virtual void sendDiagnostic(const U_RefPtr<M_Diagnostic>& diagnostic, bool suppressed) = 0;

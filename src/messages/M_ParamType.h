@@ -19,7 +19,7 @@ class M_ParamMsgListType;
 class M_ParamType : public U_Ref {
 public:
     ~M_ParamType() override = 0;
-    // The parameter's text in diagnostic texts; "" for the base.
+    // Returns the parameter's text in diagnostic texts; "" for the base.
     virtual std::string toString() const;
     // Calls the visitor's visit for this parameter's own class.
     virtual void accept(M_ParamTypeNav& visitor) = 0;
@@ -60,7 +60,8 @@ public:
         : entity_(std::move(entity)), kind_(kind) {}
     const U_RefPtr<U_EntityDisplayName>& entity() const noexcept { return entity_; }
     std::uint8_t kind() const noexcept { return kind_; }
-    // "Entity={" name "," alias name "}", the for-kind pair when kind is not 0.
+    // Returns "Entity={" name "," alias name "}", the for-kind pair when kind
+    // is not 0.
     std::string toString() const override;
     void accept(M_ParamTypeNav& visitor) override { visitor.visitEntity(*this); }
 
@@ -74,7 +75,7 @@ class M_ParamListType final : public M_ParamType {
 public:
     explicit M_ParamListType(std::vector<std::string> items) : items_(std::move(items)) {}
     const std::vector<std::string>& items() const noexcept { return items_; }
-    // "List={" the items joined by "," "}".
+    // Returns "List={" the items joined by "," "}".
     std::string toString() const override;
     void accept(M_ParamTypeNav& visitor) override { visitor.visitList(*this); }
 
@@ -89,7 +90,7 @@ public:
     // Lets go of the sub-messages without recursion, however deep they nest.
     ~M_ParamMsgListType() override;
     const std::vector<U_RefPtr<M_Diagnostic>>& messages() const noexcept { return messages_; }
-    // "MsgList={" the sub-messages' texts joined by " ; " "}".
+    // Returns "MsgList={" the sub-messages' texts joined by " ; " "}".
     std::string toString() const override;
     void accept(M_ParamTypeNav& visitor) override { visitor.visitMsgList(*this); }
 

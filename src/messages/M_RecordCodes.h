@@ -38,7 +38,7 @@ struct U_LocPropertyFlag {
 /// location.
 constexpr std::uint8_t M_SuppressionMarker = 4;
 
-// The byte of a code.
+// Returns the byte of a code.
 constexpr std::uint8_t M_byteOf(M_RecordType type) noexcept
 {
     return static_cast<std::uint8_t>(type);

@@ -32,16 +32,16 @@ public:
 
     M_SuppressionIndex() = default;
 
-    // The process-wide index, empty on the first call.
+    // Returns the process-wide index, empty on the first call.
     static M_SuppressionIndex& instance();
 
-    // Whether a message of number at location lies in a stretch of its own
-    // entry, else of its range entry, else of the all list. False, with no
-    // work, while the index is empty, and for the null location.
+    // Returns whether a message of number at location lies in a stretch of
+    // its own entry, else of its range entry, else of the all list. False,
+    // with no work, while the index is empty, and for the null location.
     bool isSuppressed(std::int32_t number, const U_Location& location) const;
 
-    // Open (open true) or close a stretch for one number, for first..last, or
-    // for every number. A range with last < first changes nothing.
+    // Opens (open true) or closes a stretch for one number, for first..last,
+    // or for every number. A range with last < first changes nothing.
     void beginEnd(std::int32_t number, const U_Location& location, bool open);
     void beginEndRange(std::int32_t first, std::int32_t last, const U_Location& location, bool open);
     void beginEndAll(const U_Location& location, bool open);
@@ -51,24 +51,28 @@ public:
     // and answers false.
     bool insertEntry(const Entry& entry);
 
-    // The location, then its includer, its includer's includer and so on.
+    // Returns the location, then its includer, its includer's includer and so
+    // on.
     static Chain includeChain(const U_Location& location);
-    // Whether place a is not after place b, walking both chains from their
-    // outermost places inward while they are in one file and compare by line
-    // only. An empty a is false; an empty b (a stretch not closed) is true.
+    // Returns whether place a is not after place b, walking both chains from
+    // their outermost places inward while they are in one file and compare by
+    // line only. An empty a is false; an empty b (a stretch not closed) is
+    // true.
     static bool chainLessEqual(const Chain& a, const Chain& b);
-    // Whether some stretch covers the place chain (both ends included).
+    // Returns whether some stretch covers the place chain (both ends
+    // included).
     static bool inAnyRange(const Chain& chain, const std::vector<Range>& ranges);
 
-    // Whether any of the three lists holds something.
+    // Returns whether any of the three lists holds something.
     bool hasEntries() const noexcept;
 
-    // The lists as they stand, for inspection.
+    // Returns the lists as they stand, for inspection.
     const std::vector<Entry>& byNumber() const noexcept { return byNumber_; }
     const std::vector<Entry>& byRange() const noexcept { return byRange_; }
     const std::vector<Range>& all() const noexcept { return all_; }
 
 private:
+    // Files the piece first..last with ranges; an empty one files nothing.
     // Bounds in 64 bits, so that one past INT_MAX or one before INT_MIN makes
     // an empty piece rather than wrapping round.
     void insertPiece(std::int64_t first, std::int64_t last, const std::vector<Range>& ranges);

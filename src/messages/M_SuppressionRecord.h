@@ -23,10 +23,11 @@ public:
     std::uint32_t kind() const noexcept { return kind_; }
     const U_Location& location() const noexcept { return location_; }
     const std::string& reason() const noexcept { return reason_; }
-    // The message ranges (first, last number as text), in the order given.
+    // Returns the message ranges (first, last number as text), in the order
+    // given.
     const std::vector<Range>& ranges() const noexcept { return ranges_; }
     const U_Location& location2() const noexcept { return location2_; }
-    // Null when the record has no third place.
+    // Returns the third place; null when the record has none.
     const U_Location& location3() const noexcept { return location3_; }
 
 private:

@@ -6,7 +6,7 @@
 class R_WritingException : public U_UserException {
 public:
     R_WritingException();
-    // "Problems writing binary file."
+    // Returns "Problems writing binary file."
     const char* what() const noexcept override;
 };
 
@@ -14,7 +14,7 @@ public:
 class R_ReadingException : public U_UserException {
 public:
     R_ReadingException();
-    // "Problems reading binary file."
+    // Returns "Problems reading binary file."
     const char* what() const noexcept override;
 };
 
@@ -23,10 +23,10 @@ public:
 /// this class share one text: a newer one replaces an older one's.
 class R_ReadingReadException : public R_ReadingException {
 public:
-    // error is the errno captured at the failing call (EINVAL for a refused
-    // value).
+    // Makes the exception for error, the errno captured at the failing call
+    // (EINVAL for a refused value).
     explicit R_ReadingReadException(int error);
-    // "Problems reading binary file. errno (" error "): " + its text.
+    // Returns "Problems reading binary file. errno (" error "): " + its text.
     const char* what() const noexcept override;
 };
 
@@ -35,6 +35,7 @@ public:
 class R_ReadingEOFException : public R_ReadingException {
 public:
     explicit R_ReadingEOFException(int error);
-    // "Problems reading binary file at eof. errno (" error "): " + its text.
+    // Returns "Problems reading binary file at eof. errno (" error "): " +
+    // its text.
     const char* what() const noexcept override;
 };

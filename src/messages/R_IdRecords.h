@@ -14,10 +14,10 @@ void R_writeIdentifier(R_Writer& writer, U_Identifier name);
 // given after a new id; names that intern to one full name share one id.
 void R_writeFilename(R_Writer& writer, const U_Filename& file);
 
-// The cached identifier of the id read, else the body that follows, interned
-// up to its first NUL; throws R_ReadingReadException on a cut or a negative
-// or oversized length.
+// Returns the cached identifier of the id read, else the body that follows,
+// interned up to its first NUL; throws R_ReadingReadException on a cut or a
+// negative or oversized length.
 U_Identifier R_readIdentifier(R_Reader& reader);
-// The cached file name of the id read, else the body that follows; throws
-// as R_readString.
+// Returns the cached file name of the id read, else the body that follows;
+// throws as R_readString.
 U_Filename R_readFilename(R_Reader& reader);

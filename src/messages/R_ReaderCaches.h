@@ -12,8 +12,8 @@
 class R_ReaderDataInterface {
 public:
     virtual ~R_ReaderDataInterface() = default;
-    // True when id is 0 or more and below the number of entries; a negative
-    // id is never cached.
+    // Returns true when id is 0 or more and below the number of entries; a
+    // negative id is never cached.
     virtual bool has(std::int32_t id) const = 0;
     // Forgets every entry (at a section start).
     virtual void clear() = 0;
@@ -29,7 +29,7 @@ public:
         return id >= 0 && static_cast<std::uint64_t>(id) < entries_.size();
     }
     void clear() override { entries_.clear(); }
-    // The entry of id; has(id) must be true.
+    // Returns the entry of id; has(id) must be true.
     const T& get(std::int32_t id) const { return entries_[static_cast<std::size_t>(id)]; }
     void append(const T& value) { entries_.push_back(value); }
 
@@ -49,15 +49,15 @@ public:
     }
     // Forgets the slots and the bodies begun.
     void clear() override;
-    // The location in slot id (null while its body is being read); has(id)
-    // must be true.
+    // Returns the location in slot id (null while its body is being read);
+    // has(id) must be true.
     const U_Location& get(std::int32_t id) const { return slots_[static_cast<std::size_t>(id)]; }
     // Puts location in slot id, adding null slots up to it; a negative id
     // stores nothing.
     void set(std::int32_t id, const U_Location& location);
 
-    // The id the next new location body carries: the number of bodies begun
-    // since the section start.
+    // Returns the id the next new location body carries: the number of bodies
+    // begun since the section start.
     std::int32_t nextNewId() const noexcept { return begun_; }
     // Counts one more body begun.
     void beginBody() noexcept { ++begun_; }

@@ -19,12 +19,12 @@ public:
         bool isNew;
     };
 
-    // Each finds the value's id, adding it with the table's next id when
-    // absent; throws std::bad_alloc only.
+    // Each finds the value's id, adding it with the table's next id
+    // when absent; throws std::bad_alloc only.
     Id identifier(U_Identifier name);
     Id filename(U_FilenameString fullName);
-    // location must not be null; the table keeps its data alive, so the
-    // address stays unique while the table lives.
+    // Finds the id of location, which must not be null; the table keeps its
+    // data alive, so the address stays unique while the table lives.
     Id location(const U_Location& location);
 
 private:

@@ -16,13 +16,15 @@ class U_Location;
 /// The outermost U_ChainRelease (one not made while another is draining) drops
 /// the handed-over references when it ends, one at a time; an object deleted
 /// that way hands its own references to the same queue instead of releasing
-/// them at once. The queue is last in, first out: a destructor that hands its
-/// references over in the reverse of its release order gets them released in
-/// the order plain recursion would.
+/// them at once.
+///
+/// The queue is last in, first out: a destructor that hands its references
+/// over in the reverse of its release order gets them released in the order
+/// plain recursion would.
 class U_ChainRelease {
 public:
     U_ChainRelease() noexcept;
-    // The outermost one drops every queued reference, deleting each object
+    // Drops, in the outermost one, every queued reference, deleting each object
     // whose last reference it was, until the queue is empty.
     ~U_ChainRelease();
     U_ChainRelease(const U_ChainRelease&) = delete;

@@ -11,13 +11,13 @@ class U_EntityDisplayName : public U_Ref {
 public:
     ~U_EntityDisplayName() override = 0;
 
-    // The plain name.
+    // Returns the plain name.
     virtual std::string name() const = 0;
-    // The plain name for an entity with a kind.
+    // Returns the plain name for an entity with a kind.
     virtual std::string nameForKind() const = 0;
-    // The name with aliases shown.
+    // Returns the name with aliases shown.
     virtual std::string aliasName() const = 0;
-    // The name with aliases shown, for an entity with a kind.
+    // Returns the name with aliases shown, for an entity with a kind.
     virtual std::string aliasNameForKind() const = 0;
     virtual std::string otherName() const = 0;
 };
@@ -26,12 +26,13 @@ public:
 /// read from message files are of this kind.
 class ObjectDisplayName final : public U_EntityDisplayName {
 public:
-    // A new display name holding a copy of text; throws std::bad_alloc only.
+    // Returns a new display name holding a copy of text; throws
+    // std::bad_alloc only.
     static U_RefPtr<U_EntityDisplayName> create(const std::string& text);
 
-    // A copy of the stored text.
+    // Returns a copy of the stored text.
     std::string name() const override;
-    // Each remaining form is name().
+    // Each remaining form returns name().
     std::string nameForKind() const override;
     std::string aliasName() const override;
     std::string aliasNameForKind() const override;

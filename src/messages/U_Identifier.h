@@ -9,17 +9,17 @@ class U_IdentifierStore;
 /// the text lives in the process-wide U_IdentifierStore until exit.
 class U_Identifier {
 public:
-    // The identifier of text up to its first NUL, interned in
+    // Makes the identifier of text up to its first NUL, interned in
     // U_IdentifierStore::instance(). Fails only when memory runs out or the
     // text is longer than the store takes (std::length_error).
     explicit U_Identifier(const char* text);
 
-    // The interned text, NUL-terminated.
+    // Returns the interned text, NUL-terminated.
     const char* c_str() const noexcept { return text_; }
 
     bool operator==(U_Identifier o) const noexcept { return text_ == o.text_; }
     bool operator!=(U_Identifier o) const noexcept { return text_ != o.text_; }
-    // By address: fixed during a run, not between runs.
+    // Orders by address: fixed during a run, not between runs.
     bool operator<(U_Identifier o) const noexcept { return std::less<const char*>()(text_, o.text_); }
 
 private:

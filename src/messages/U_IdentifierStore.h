@@ -9,8 +9,9 @@
 
 /// The bytes of every interned text, in blocks that never move. A key is
 /// built at the end of the last block; when it outgrows that block, the part
-/// built so far is copied to a new block, so every kept text is contiguous. A
-/// block made for a long key is at least twice the part built so far (or
+/// built so far is copied to a new block, so every kept text is contiguous.
+///
+/// A block made for a long key is at least twice the part built so far (or
 /// sized at once for the bytes about to be appended), and a block that held
 /// nothing but that part is freed, so a key costs a small multiple of its
 /// length. Blocks holding kept keys are freed only with the arena.
@@ -22,7 +23,7 @@ public:
     // not fit the trie's 32-bit bit indices.
     static constexpr std::size_t kMaxKeyLength = 0x0FFFFFFF;
 
-    // An arena of one empty block of kBlockSize bytes.
+    // Makes an arena of one empty block of kBlockSize bytes.
     U_IdentifierArena();
     ~U_IdentifierArena();
     U_IdentifierArena(const U_IdentifierArena&) = delete;
@@ -47,9 +48,9 @@ public:
     // Gives back the bytes of the key being built.
     void dropKey() noexcept { current_ = keyStart_; }
 
-    // Number of blocks the arena holds now.
+    // Returns the number of blocks the arena holds now.
     std::size_t blockCount() const noexcept { return blockCount_; }
-    // Bytes the arena holds now: every block with its header.
+    // Returns the bytes the arena holds now: every block with its header.
     std::size_t byteCount() const noexcept { return byteCount_; }
 
 private:
@@ -76,22 +77,24 @@ private:
 /// lives; the process-wide store lives until exit.
 class U_IdentifierStore {
 public:
-    // The process-wide store, made on the first call and destroyed at exit.
+    // Returns the process-wide store, made on the first call and destroyed at
+    // exit.
     static U_IdentifierStore& instance();
 
-    // A store that holds only the empty text. The program uses instance();
-    // separate stores are for measuring and testing the store itself.
+    // Makes a store that holds only the empty text. The program uses
+    // instance(); separate stores are for measuring and testing the store
+    // itself.
     U_IdentifierStore();
     ~U_IdentifierStore();
     U_IdentifierStore(const U_IdentifierStore&) = delete;
     U_IdentifierStore& operator=(const U_IdentifierStore&) = delete;
 
-    // The identifier of text up to its first NUL, made on the first request.
-    // Throws std::bad_alloc, or std::length_error for a text longer than the
-    // arena takes; the store is then unchanged.
+    // Returns the identifier of text up to its first NUL, made on the first
+    // request. Throws std::bad_alloc, or std::length_error for a text longer
+    // than the arena takes; the store is then unchanged.
     U_Identifier intern(const char* text);
 
-    // Number of distinct texts held, the empty text included.
+    // Returns the number of distinct texts held, the empty text included.
     std::size_t size() const noexcept;
     const U_IdentifierArena& arena() const noexcept { return arena_; }
 

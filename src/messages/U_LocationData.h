@@ -17,21 +17,25 @@ class U_EntityDisplayName;
 /// is one allocation and one without parts carries no room for them.
 class U_LocationData final : public U_Ref {
 public:
-    // A location without parts. Each factory throws std::bad_alloc only.
+    // Returns a location without parts. Each factory throws std::bad_alloc
+    // only.
     static U_RefPtr<U_LocationData> create(const U_Filename& file, std::int32_t line, std::int32_t column);
-    // With the includer part when includer is not null, else without parts.
+    // Returns one with the includer part when includer is not null, else
+    // without parts.
     static U_RefPtr<U_LocationData> create(const U_Location& includer, const U_Filename& file,
                                            std::int32_t line, std::int32_t column);
-    // With the macro-history part when history is not null, else without parts.
+    // Returns one with the macro-history part when history is not null, else
+    // without parts.
     static U_RefPtr<U_LocationData> create(const U_RefPtr<U_MacroHistory>& history, const U_Filename& file,
                                            std::int32_t line, std::int32_t column);
-    // With the includer and macro-history parts, each when it is not null.
+    // Returns one with the includer and macro-history parts, each when it is
+    // not null.
     static U_RefPtr<U_LocationData> create(const U_Location& includer, const U_RefPtr<U_MacroHistory>& history,
                                            const U_Filename& file, std::int32_t line, std::int32_t column);
 
     const U_Filename& fileName() const noexcept { return file_; }
     std::int32_t line() const noexcept { return line_; }
-    // 0 when the place has no column.
+    // Returns the column; 0 when the place has none.
     std::int32_t column() const noexcept { return column_; }
 
     bool hasInclLoc() const noexcept { return parts_ & kInclLoc; }
@@ -49,8 +53,8 @@ public:
     std::int32_t hlLine() const noexcept;
     const U_Location& instFromLoc() const noexcept;
     const U_RefPtr<U_EntityDisplayName>& instFromName() const noexcept;
-    // Length of the instantiation chain from here: 1 when the from-location
-    // has no instantiated-from part of its own.
+    // Returns the length of the instantiation chain from here: 1 when the
+    // from-location has no instantiated-from part of its own.
     std::uint32_t instFromDepth() const noexcept;
     const U_Location& calledFromLoc() const noexcept;
 
@@ -74,7 +78,8 @@ public:
     // the macro history and the includer, without recursion along chains.
     ~U_LocationData() override;
 
-    // The parts live behind the object in the same allocation.
+    // Frees object and its parts, which live behind it in the same
+    // allocation.
     static void operator delete(void* object) noexcept;
 
 private:
@@ -96,16 +101,16 @@ private:
     U_LocationData(const U_LocationData&) = delete;
     U_LocationData& operator=(const U_LocationData&) = delete;
 
-    // A new object with room for parts, none of them constructed yet.
+    // Returns a new object with room for parts, none of them constructed yet.
     static U_LocationData* allocate(const U_Filename& file, std::int32_t line, std::int32_t column,
                                     std::uint8_t parts);
-    // A new object with this one's place and copies of its parts, plus room
-    // for the part set, which the caller constructs.
+    // Returns a new object with this one's place and copies of its parts,
+    // plus room for the part set, which the caller constructs.
     U_LocationData* copySetting(Part set) const;
-    // Room behind the object taken by those of parts whose bits are below
-    // the bit below.
+    // Returns the room behind the object taken by those of parts whose bits
+    // are below the bit below.
     static std::size_t room(std::uint8_t parts, std::uint8_t below) noexcept;
-    // Where part lives; the object must have room for it.
+    // Returns where part lives; the object must have room for it.
     template <class P>
     P& part() const noexcept;
 

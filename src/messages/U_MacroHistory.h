@@ -14,7 +14,7 @@ public:
 
     const U_Location& location() const noexcept { return location_; }
     U_Identifier macroName() const noexcept { return macroName_; }
-    // The following element; null at the end of the chain.
+    // Returns the following element; null at the end of the chain.
     const U_RefPtr<U_MacroHistory>& next() const noexcept { return next_; }
 
 private:

@@ -13,7 +13,7 @@ class QIODevice;
 class MD5 {
 public:
     MD5();
-    // Each of these digests the whole source at once and is finalized.
+    // Each of these digests the whole source at once and finalizes.
     explicit MD5(QIODevice* device);
     explicit MD5(FILE* file);
     explicit MD5(std::istream& stream);
@@ -33,11 +33,12 @@ public:
     // Pads the input, appends its bit length and makes the digest.
     void finalize();
 
-    // A new[]-allocated array of the 16 digest bytes, owned by the caller;
-    // null before finalize.
+    // Returns a new[]-allocated array of the 16 digest bytes, owned by the
+    // caller; null before finalize.
     unsigned char* raw_digest() const;
-    // A new[]-allocated NUL-terminated text of 32 lower-case hexadecimal
-    // digits, owned by the caller; the empty text before finalize.
+    // Returns a new[]-allocated NUL-terminated text of 32 lower-case
+    // hexadecimal digits, owned by the caller; the empty text before
+    // finalize.
     char* hex_digest() const;
 
 private:

@@ -14,7 +14,7 @@ class Patch : public U_Ref {
 public:
     Patch() = default;
 
-    // The file patch named exactly name, or a null holder.
+    // Returns the file patch named exactly name, or a null holder.
     U_RefPtr<FilePatch> getFilePatch(const std::string& name) const;
     // Adds filePatch (not null) under its name; false, and nothing changed,
     // when a file patch of that name is present.
@@ -25,7 +25,7 @@ public:
     // when the text has no header. Never fails: unusable lines add nothing.
     static void read(std::istream& in, U_RefPtr<Patch>& patch);
 
-    // The file patches in name order.
+    // Returns the file patches in name order.
     const std::map<std::string, U_RefPtr<FilePatch>>& filePatches() const noexcept { return files_; }
 
 private:

@@ -37,9 +37,9 @@ public:
     void setWriter(PatchGen_WriterBase* writer) { writer_ = writer; }
     void setReader(PatchGen_ReaderBase* reader) { reader_ = reader; }
 
-    // The writer's result; false without a writer.
+    // Returns the writer's result; false without a writer.
     bool write(PatchHandler* handler);
-    // The reader's result; false without a reader.
+    // Returns the reader's result; false without a reader.
     bool read(PatchHandler* handler);
 
 private:

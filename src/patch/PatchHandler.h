@@ -28,8 +28,8 @@ public:
     PatchHandler& operator=(const PatchHandler&) = default;
     virtual ~PatchHandler();
 
-    // The loading path: the entry's date becomes date and lines are appended
-    // to those it has. Creates the entry; leaves the flag alone.
+    // Adds name on the loading path: the entry's date becomes date and lines
+    // are appended to those it has. Creates the entry; leaves the flag alone.
     virtual void addFile(const std::string& name, const std::string& date, const PatchLines& lines);
     // Removes every entry; the stamp and the flag stay.
     virtual void clear();
@@ -41,11 +41,12 @@ public:
 
     bool isModified() const { return modified_; }
 
-    // Whether name has an entry; names match exactly, case included.
+    // Returns whether name has an entry; names match exactly, case included.
     bool hasFile(const std::string& name) const;
     // Erases name's entry; sets the flag even when there was none.
     void removeFile(const std::string& name);
-    // A copy of name's date; creates an empty entry when there is none.
+    // Returns a copy of name's date; creates an empty entry when there is
+    // none.
     std::string date(const std::string& name);
     // Creates an empty entry for name unless it has one; sets the flag only
     // when it created one.
@@ -58,24 +59,27 @@ public:
     void addPatches(const std::string& name, const PatchLines& lines);
     // Empties name's lines and date (creating the entry); sets the flag.
     void resetFile(const std::string& name);
-    // Name's lines in order; both create an empty entry when there is none.
+    // Returns name's lines in order; both create an empty entry when there is
+    // none.
     Lines::const_iterator patchesBegin(const std::string& name);
     Lines::const_iterator patchesEnd(const std::string& name);
-    // Name's lines; creates an empty entry when there is none.
+    // Returns name's lines; creates an empty entry when there is none.
     const PatchLines& patches(const std::string& name);
 
-    // The entries in byte order of their names.
+    // Returns the entries in byte order of their names.
     const std::map<std::string, PatchFileEntry>& files() const { return files_; }
 
-    // Writes the whole cache as the text of "patch.xml" to out. An entry whose
-    // name, date or a line cannot be written so that it reads back as the same
-    // bytes is left out: the driver then diffs that file again, whereas a
-    // malformed file would lose every later entry. So is an entry that would
-    // make the text longer than maxBytes (by default the most the reader
-    // takes, PatchGen_ReaderXML::kMaxFileSize): a file the reader refuses
-    // would lose every entry. Nothing else can make the reader refuse an
-    // entry: its other guards look at markup only, and the tags written here
-    // carry one or two attributes.
+    // Writes the whole cache as the text of "patch.xml" to out.
+    //
+    // An entry whose name, date or a line cannot be written so that it reads
+    // back as the same bytes is left out: the driver then diffs that file
+    // again, whereas a malformed file would lose every later entry.
+    //
+    // So is an entry that would make the text longer than maxBytes (by
+    // default the most the reader takes, PatchGen_ReaderXML::kMaxFileSize): a
+    // file the reader refuses would lose every entry. Nothing else can make
+    // the reader refuse an entry: its other guards look at markup only, and
+    // the tags written here carry one or two attributes.
     void writeXML(std::ostream& out) const;
     void writeXML(std::ostream& out, std::uint64_t maxBytes) const;
 

@@ -57,9 +57,9 @@ public:
 
     void clear();
     bool empty() const { return text_.empty(); }
-    // The number of lines.
+    // Returns the number of lines.
     std::size_t size() const { return count_; }
-    // Every line followed by "\n", in order.
+    // Returns every line followed by "\n", in order.
     const std::string& text() const { return text_; }
 
     const_iterator begin() const { return const_iterator(&text_, 0); }

@@ -32,12 +32,13 @@ public:
     // 32-bit range; that line (without its "\n") is then in badLine, and the
     // mapping is incomplete.
     static bool readChangeCommands(std::istream& in, const U_RefPtr<FilePatch>& section, std::string& badLine);
-    // The same over lines, read where they are.
+    // Does the same over lines, read where they are.
     static bool readChangeCommands(const PatchLines& lines, const U_RefPtr<FilePatch>& section,
                                    std::string& badLine);
-    // The Patch read into; null when none was given and no header came.
+    // Returns the Patch read into; null when none was given and no header
+    // came.
     const U_RefPtr<Patch>& patch() const noexcept { return patch_; }
-    // Lines read so far.
+    // Returns the number of lines read so far.
     std::int32_t lineNumber() const noexcept { return lineNumber_; }
 
 private:
@@ -49,12 +50,13 @@ private:
     // Applies the change command in the current line to the current section;
     // false, and nothing applied, when it leaves the 32-bit range.
     bool parseHunkHeader();
-    // N or N,M (blanks and extra commas after the first number are skipped).
+    // Parses n or N,M (blanks and extra commas after the first number are
+    // skipped).
     LineRange parseRange();
-    // The leading digit run as a number (0 when empty; 0 and numberTooLarge_
-    // set when it exceeds the signed 32-bit range).
+    // Parses the leading digit run as a number (0 when empty; 0 and
+    // numberTooLarge_ set when it exceeds the signed 32-bit range).
     std::int32_t parseNumber();
-    // The leading run of a, c and d; its first letter decides.
+    // Parses the leading run of a, c and d; its first letter decides.
     PatchOp parseOp();
     // Drops the first n characters and the blanks after them; an all-blank
     // rest leaves the line empty.

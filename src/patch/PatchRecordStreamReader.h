@@ -22,12 +22,13 @@ struct PatchRecord {
 /// the stamp alone (a record with an empty name), then each FILE element once
 /// its end tag has been read. An element cut off by an XML error or by the
 /// end of the input is never handed over, so a damaged file yields exactly
-/// the entries that were written whole before the damage. A file that
-/// declares more than the layout's document type is not parsed at all: its
-/// entities could make the text in memory grow far beyond the file.
-/// Namespaces are not processed: "xmlns" attributes declare nothing and no
-/// prefix is looked up, so reading takes time linear in the file's size
-/// whatever its markup holds.
+/// the entries that were written whole before the damage.
+///
+/// A file that declares more than the layout's document type is not parsed
+/// at all: its entities could make the text in memory grow far beyond the
+/// file. Namespaces are not processed: "xmlns" attributes declare nothing
+/// and no prefix is looked up, so reading takes time linear in the file's
+/// size whatever its markup holds.
 class PatchRecordStreamReader : public QXmlStreamReader {
 public:
     using Callback = void (*)(PatchGen_ReaderXML* owner, const PatchRecord& record);

@@ -16,9 +16,9 @@ public:
     // Hands every gathered byte to the descriptor; false once any write
     // failed.
     bool flushAll();
-    // Whether every write so far succeeded.
+    // Returns whether every write so far succeeded.
     bool good() const noexcept { return !failed_; }
-    // The errno of the write that failed; 0 while none did.
+    // Returns the errno of the write that failed; 0 while none did.
     int error() const noexcept { return error_; }
 
 protected:

@@ -14,14 +14,17 @@ namespace platform {
 
 /// The directories a run writes into, each known by its absolute form, its
 /// text folded as the program folds every output directory ("out",
-/// "./out", its full path and "link/../out" are one), looked up at its
-/// first use (links followed as openPathAt allows) and known from then on
-/// as the directory it was then: every file reached through the table is
-/// looked up in that directory, so renaming it or one of its parents
-/// meanwhile, or putting a link in its place, changes nothing. At most a
-/// few are kept open, the least recently used closed first; one closed is
-/// looked up again at its next use and taken only where it is still the
-/// same directory (else kSwappedDirectory).
+/// "./out", its full path and "link/../out" are one).
+///
+/// A directory is looked up at its first use (links followed as openPathAt
+/// allows) and known from then on as the directory it was then: every file
+/// reached through the table is looked up in that directory, so renaming it
+/// or one of its parents meanwhile, or putting a link in its place, changes
+/// nothing.
+///
+/// At most a few are kept open, the least recently used closed first; one
+/// closed is looked up again at its next use and taken only where it is
+/// still the same directory (else kSwappedDirectory).
 class DirectoryTable {
 public:
     // The directories kept open at once; a run of many output directories
@@ -32,13 +35,15 @@ public:
     DirectoryTable(const DirectoryTable&) = delete;
     DirectoryTable& operator=(const DirectoryTable&) = delete;
 
-    // The file path names, as its entry in its directory's descriptor,
-    // which the FileAt keeps open for as long as it lives; dir is -1 (errno
-    // set: that of the lookup, kSwappedDirectory for a directory that is no
-    // longer the one first opened) when the directory cannot be had; a
-    // directory never opened is tried again at the next call. A path whose
-    // last component is no entry ("", ".", "..", a trailing "/") stays a
-    // path from the current directory.
+    // Returns the file path names, as its entry in its directory's
+    // descriptor, which the FileAt keeps open for as long as it lives. A path
+    // whose last component is no entry ("", ".", "..", a trailing "/") stays
+    // a path from the current directory.
+    //
+    // dir is -1 (errno set: that of the lookup, kSwappedDirectory for a
+    // directory that is no longer the one first opened) when the directory
+    // cannot be had; a directory never opened is tried again at the next
+    // call.
     FileAt locate(const std::string& path);
 
 private:
@@ -49,8 +54,8 @@ private:
         ino_t inode = 0;
     };
 
-    // The open directory text spells; null (errno set) when it cannot be
-    // had.
+    // Returns the open directory text spells; null (errno set) when it cannot
+    // be had.
     std::shared_ptr<const Open> open(const std::string& text);
 
     std::size_t openAtMost_;
@@ -59,15 +64,15 @@ private:
     std::list<std::shared_ptr<const Open>> open_;  // the most recently used first
 };
 
-// Whether file exists (a link: whether what it leads to does).
+// Returns whether file exists (a link: whether what it leads to does).
 bool existsAt(const FileAt& file);
 
 // What a look at a file's name tells.
 enum class Presence { Exists, Missing, Unknown };
-// Whether file exists (a link: whether what it leads to does): Missing only
-// when the system says so (ENOENT, ENOTDIR), Unknown (errno set) for any
-// other failure, which tells nothing of the file. An interrupted look is
-// made again.
+// Returns whether file exists (a link: whether what it leads to does):
+// Missing only when the system says so (ENOENT, ENOTDIR), Unknown (errno set)
+// for any other failure, which tells nothing of the file. An interrupted look
+// is made again.
 Presence presenceAt(const FileAt& file);
 
 } // namespace platform

@@ -9,9 +9,8 @@
 // write late.
 namespace platform {
 
-// Returns whether a file may grow to size bytes under the process's
-// file-size limit (RLIMIT_FSIZE), which the program never changes: asked
-// once.
+// Returns whether a file may grow to size bytes under the process's file-size
+// limit (RLIMIT_FSIZE), which the program never changes: asked once.
 bool withinSizeLimit(std::uint64_t size);
 
 // Returns whether a close of a file on the file system fd lies on (device)
@@ -25,9 +24,8 @@ bool closeMayReportWriteFailure(int fd, dev_t device);
 // when it reports none, is not asked, or no copy can be made.
 bool closeCopyOf(int fd, dev_t device);
 
-// Puts fd's inode flags (those chattr sets) in flags, 0 where the file
-// system keeps none; returns false (errno set) when they cannot be asked
-// for.
+// Fills flags with fd's inode flags (those chattr sets), 0 where the file
+// system keeps none; false (errno set) when they cannot be asked for.
 bool inodeFlags(int fd, int& flags);
 // Returns whether fd's inode flags include one of flags.
 bool hasInodeFlag(int fd, int flags);

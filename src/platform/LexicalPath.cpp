@@ -42,15 +42,11 @@ bool isClean(const std::string& path)
 // begins with "/", cwd alone for "." or "".
 std::string joinedWithCurrent(const std::string& cwd, const std::string& path)
 {
-    std::string result;
-    if (path.empty() || path[0] != '/')
-        result = cwd;
-    if (!path.empty() && path != ".") {
-        if (!result.empty() && !endsWithSlash(result))
-            result += '/';
-        result += path;
-    }
-    return result;
+    if (path.empty() || path == ".")
+        return cwd;
+    if (path[0] == '/' || cwd.empty())
+        return path;
+    return pathIn(cwd, path);
 }
 
 } // namespace
@@ -98,10 +94,15 @@ std::string directoryPart(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string entryPart(const std::string& path)
+std::string lastSegment(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');
-    std::string entry = slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string entryPart(const std::string& path)
+{
+    std::string entry = lastSegment(path);
     return entry == "." || entry == ".." ? std::string() : entry;
 }
 
@@ -109,6 +110,11 @@ std::string besideEntry(const std::string& path, const std::string& name)
 {
     const std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+std::string pathIn(const std::string& dir, const std::string& name)
+{
+    return endsWithSlash(dir) ? dir + name : dir + "/" + name;
 }
 
 std::string cleanPath(const std::string& path)
@@ -154,6 +160,37 @@ std::string absolutePath(const std::string& path)
 std::string absoluteDirectory(const std::string& path)
 {
     return absoluteDirectoryFrom(currentDirectory(), path);
+}
+
+std::string fullPathFrom(const std::string& base, const std::string& path)
+{
+    if (path.empty())
+        return std::string();
+    std::string joined;
+    if (path[0] == '/') {
+        joined = path;
+    } else {
+        if (base.empty() || base[0] != '/')
+            return std::string();
+        joined = pathIn(base, path);
+    }
+
+    const std::string result = foldPath(joined, false);
+    if (result != "/" && path.back() == '/')
+        return result + "/";
+    return result;
+}
+
+std::string fullPath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return fullPathFrom(std::string(), path);
+    return fullPathFrom(currentDirectory(), path);
+}
+
+std::string longPathName(const std::string& path)
+{
+    return path;
 }
 
 } // namespace platform

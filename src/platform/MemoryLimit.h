@@ -6,11 +6,11 @@
 // which a run is kept from taking more memory than it was allowed.
 namespace platform {
 
-// The machine's physical memory in bytes; 0 when it cannot be had.
+// Returns the machine's physical memory in bytes; 0 when it cannot be had.
 std::uint64_t physicalMemoryBytes();
 
-// The address space this process maps now (its virtual size); 0 when it
-// cannot be had.
+// Returns the address space this process maps now (its virtual size); 0 when
+// it cannot be had.
 std::uint64_t addressSpaceInUse();
 
 // Sets the soft address-space limit (RLIMIT_AS) of this process to bytes,

@@ -38,11 +38,11 @@ std::string findExecutable(const std::string& name)
     for (const std::string& entry : splitBytes(searchPath(), ':')) {
         if (entry.empty())
             continue;
-        std::string candidate = cleanPath(entry) + "/" + name;
+        std::string candidate = pathIn(cleanPath(entry), name);
         if (candidate[0] != '/') {
             if (cwd.empty())
                 cwd = currentDirectory();
-            candidate = (cwd == "/" ? cwd : cwd + "/") + candidate;
+            candidate = pathIn(cwd, candidate);
         }
         if (isExecutableFile(candidate))
             return cleanPath(candidate);

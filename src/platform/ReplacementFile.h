@@ -20,12 +20,14 @@ extern const char kReplacementPrefix[];
 /// it is complete. The entry's directory is opened once, and the entry is
 /// looked at, the new file made and the rename done through that one
 /// descriptor: no name is resolved again on the way, and what is replaced is
-/// the entry itself, never what a link there leads to. Until the rename the
-/// entry is untouched, and the new file has no name where the file system
-/// allows (O_TMPFILE), so a process killed while it writes leaves nothing
-/// behind. Elsewhere, and from its naming to the rename, it has a temporary
-/// name of fixed length (kReplacementPrefix), made exclusively, with every
-/// signal held back, so that only SIGKILL can leave that name behind.
+/// the entry itself, never what a link there leads to.
+///
+/// Until the rename the entry is untouched, and the new file has no name where
+/// the file system allows (O_TMPFILE), so a process killed while it writes
+/// leaves nothing behind. Elsewhere, and from its naming to the rename, it has
+/// a temporary name of fixed length (kReplacementPrefix), made exclusively,
+/// with every signal held back, so that only SIGKILL can leave that name
+/// behind.
 class ReplacementFile {
 public:
     ReplacementFile();
@@ -38,20 +40,21 @@ public:
     // False (errno set) when the directory cannot be opened or path names
     // no entry of one (it ends in "/", ".." or ".").
     bool open(const std::string& path);
-    // The entry file.name of the open directory file.dir, which stays the
-    // caller's (AT_FDCWD: as open(file.name)). False (errno set) as above.
+    // Opens the entry file.name of the open directory file.dir, which stays
+    // the caller's (AT_FDCWD: as open(file.name)). False (errno set) as
+    // above.
     bool open(const FileAt& file);
     // Removes the stale temporaries of kReplacementPrefix in the directory;
     // when oncePerDirectory is set, only the first time this process asks
     // for that directory.
     void removeStaleTemporaries(bool oncePerDirectory) const;
-    // The entry as it is now, a symbolic link not followed; false (errno
-    // set, ENOENT when there is none).
+    // Fills info with the entry as it is now, a symbolic link not followed;
+    // false (errno set, ENOENT when there is none).
     bool entry(struct stat& info) const;
-    // A descriptor of the entry itself (O_PATH: a link is the link's, and
-    // nothing is opened), which the caller closes, and its state in info:
-    // one look at the file that everything taken from it then comes from.
-    // -1 (errno set, ENOENT when there is none) when it cannot be had.
+    // Returns a descriptor of the entry itself (O_PATH: a link is the link's,
+    // and nothing is opened), which the caller closes, and its state in info:
+    // one look at the file that everything taken from it then comes from. -1
+    // (errno set, ENOENT when there is none) when it cannot be had.
     int openEntry(struct stat& info) const;
 
     // Creates the new file, open for reading and writing, in the directory,
@@ -59,19 +62,21 @@ public:
     // there: EACCES, EPERM or EROFS when the directory takes none, ENOSPC or
     // EDQUOT when there is no room for one.
     bool create(mode_t mode);
-    // The new file's descriptor; -1 before create and after commit.
+    // Returns the new file's descriptor; -1 before create and after commit.
     int fd() const noexcept { return fd_; }
     // Gives the new file the owner and group of info; false (errno set)
     // when the process may not. Asked before the bytes are written, so that
     // a file that cannot be the old one costs no copy.
     bool takeOwnerFrom(const struct stat& info) const;
-    // Makes the new file the file original is (an open descriptor whose
-    // state is info) in every respect but its bytes: owner and group,
-    // permission bits, every extended attribute (ACLs among them) and no
-    // other, the inode flags. False (errno set) when any of them cannot be
-    // made the same, as for a file the process may not give away, or one
-    // that is append-only or immutable. Called once the bytes are written:
-    // a write clears set-id bits and file capabilities.
+    // Makes the new file the file original is (an open descriptor whose state
+    // is info) in every respect but its bytes: owner and group, permission
+    // bits, every extended attribute (ACLs among them) and no other, the inode
+    // flags. False (errno set) when any of them cannot be made the same, as
+    // for a file the process may not give away, or one that is append-only or
+    // immutable.
+    //
+    // Called once the bytes are written: a write clears set-id bits and file
+    // capabilities.
     bool takeEverythingFrom(int original, const struct stat& info) const;
     // Gives the new file, where it may, what the old one (original, -1 when
     // it cannot be read; its state info) grants and nothing more: its owner
@@ -91,29 +96,33 @@ public:
     // What came of commitOver and commitNew.
     enum class Swap { Done, NotThatFile, Failed };
     // Names the new file and swaps it with the entry in one step
-    // (RENAME_EXCHANGE), then removes what was swapped out, only where that
-    // is the file whose state is replaced, with the same size and
-    // modification time: a file renamed over the entry after it was
-    // checked, or bytes added to it since, are never replaced. Otherwise
-    // the two are swapped back and NotThatFile is given; and should another
-    // process have renamed a file over the entry between the two swaps,
-    // that file, the last renamed there, ends at the entry, and the one the
-    // swap back put there keeps the temporary name (see leftBehind()):
-    // nothing but the new file is removed. Failed (errno set; EINVAL where
-    // the file system swaps no names) when a step failed. Either way but
-    // Done the new file is removed and the entry is as it was, but where
-    // even the swap back failed: the entry then holds the new file, and the
-    // other one keeps the temporary name. Where the file system swaps no
-    // names and renameWhereNoSwap is set, the entry is looked at once more
-    // and the new file renamed over it only where it is still that file in
-    // that state (a file renamed in between the two steps is lost then).
+    // (RENAME_EXCHANGE), then removes what was swapped out, only where that is
+    // the file whose state is replaced, with the same size and modification
+    // time: a file renamed over the entry after it was checked, or bytes added
+    // to it since, are never replaced.
+    //
+    // Otherwise the two are swapped back and NotThatFile is given; and should
+    // another process have renamed a file over the entry between the two
+    // swaps, that file, the last renamed there, ends at the entry, and the one
+    // the swap back put there keeps the temporary name (see leftBehind()):
+    // nothing but the new file is removed.
+    //
+    // Failed (errno set; EINVAL where the file system swaps no names) when a
+    // step failed. Either way but Done the new file is removed and the entry
+    // is as it was, but where even the swap back failed: the entry then holds
+    // the new file, and the other one keeps the temporary name.
+    //
+    // Where the file system swaps no names and renameWhereNoSwap is set, the
+    // entry is looked at once more and the new file renamed over it only where
+    // it is still that file in that state (a file renamed in between the two
+    // steps is lost then).
     Swap commitOver(const struct stat& replaced, bool renameWhereNoSwap = false);
     // Names the new file and gives it the entry's name only where there is
     // still no entry: NotThatFile, the new file removed, where something
     // has been put there since. Failed (errno set) as commitOver.
     Swap commitNew();
-    // The name in the directory of a file a commit could not remove, or had
-    // to leave under the temporary name, and why; "" when none.
+    // Returns the name in the directory of a file a commit could not remove,
+    // or had to leave under the temporary name, and why; "" when none.
     const std::string& leftBehind() const noexcept { return leftBehind_; }
     const std::string& leftBehindReason() const noexcept { return leftBehindReason_; }
     // Removes the new file; nothing when there is none. errno is kept.
@@ -131,10 +140,10 @@ private:
     // Removes the old copy, swapped out to the temporary name; one that
     // cannot be is left behind, told.
     void removeOldCopy();
-    // After the new file was swapped in over another than the file
-    // checked (out), puts that one back; see commitOver.
+    // Puts back the file the new one was swapped in over, when that was
+    // another than the file checked (out); see commitOver.
     Swap swapBack(const struct stat& mine, const struct stat& out);
-    // commitOver's way on a file system that swaps no names.
+    // Commits as commitOver does, on a file system that swaps no names.
     Swap renameAfterCheck(const struct stat& replaced);
     // Lets go of the temporary name, which now holds another file than the
     // new one: it stays, with why in leftBehind().

@@ -16,10 +16,11 @@ namespace platform {
 // The number of names one process has for one prefix in one directory.
 constexpr int kTemporaryNames = 100;
 
-// The name (no directory) numbered number (0 to 99) of this process.
+// Returns the name (no directory) numbered number (0 to 99) of this process.
 std::string temporaryName(const std::string& prefix, int number);
 
-// The process whose temporary name with prefix name is; 0 when it is none.
+// Returns the process whose temporary name with prefix name is; 0 when it is
+// none.
 pid_t processOfTemporaryName(const std::string& name, const std::string& prefix);
 
 // Removes, in the directory dirfd, the files that processes which have
@@ -29,10 +30,10 @@ pid_t processOfTemporaryName(const std::string& name, const std::string& prefix)
 // nothing happens when it cannot be read.
 void removeStaleTemporaries(int dirfd, const std::string& prefix);
 
-// "<directory>/<a temporary name of prefix>" that did not exist when it was
-// made; "" when the directory is not a writable directory or every name of
-// this process is taken. No file is created. The first call for a directory
-// in a process removes the stale temporaries of prefix there.
+// Returns "<directory>/<a temporary name of prefix>" that did not exist when
+// it was made; "" when the directory is not a writable directory or every
+// name of this process is taken. No file is created. The first call for a
+// directory in a process removes the stale temporaries of prefix there.
 std::string temporaryName(const std::string& directory, const std::string& prefix);
 
 // Creates path for writing, exclusively (never following a planted link,

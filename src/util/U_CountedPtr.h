@@ -59,7 +59,7 @@ public:
     T& operator*() const noexcept { return *get(); }
     bool isValid() const noexcept { return block_ && block_->object; }
     explicit operator bool() const noexcept { return isValid(); }
-    // Number of holders sharing the block; 0 for an empty holder.
+    // Returns the number of holders sharing the block; 0 for an empty holder.
     std::uint32_t useCount() const noexcept { return block_ ? block_->count : 0; }
 
     void release() noexcept

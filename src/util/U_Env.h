@@ -8,8 +8,8 @@ class U_Product;
 /// variables.
 namespace U_Env {
 
-// The value of the product's BIN variable with backslashes turned into "/"
-// ("" when it is set but empty). Throws C_ConfigurationException
+// Returns the value of the product's BIN variable with backslashes turned
+// into "/" ("" when it is set but empty). Throws C_ConfigurationException
 // "\nERROR: <variable> environment variable not found\n" when it is not set.
 std::string binDirectory(const U_Product& product);
 

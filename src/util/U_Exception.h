@@ -18,14 +18,14 @@ public:
 /// older one reports; copying (as a throw does) leaves it alone.
 class U_UserException : public U_Exception {
 public:
-    // The shared text becomes "UserException: don't know cause".
+    // Makes the shared text "UserException: don't know cause".
     U_UserException();
-    // The shared text becomes a copy of message.
+    // Makes the shared text a copy of message.
     explicit U_UserException(const std::string& message);
     U_UserException(const U_UserException&) noexcept;
     U_UserException& operator=(const U_UserException&) = default;
 
-    // The process-wide text.
+    // Returns the process-wide text.
     const char* what() const noexcept override;
     // Writes what() to out.
     virtual void print(std::ostream& out) const;

@@ -9,7 +9,8 @@
 /// byte by byte as unsigned, with only A to Z folded to lower case. Names
 /// that differ only in letter case are therefore one entry.
 struct FilenameStringCompare {
-    // Negative, zero or positive.
+    // Returns a negative, zero or positive number as a comes before, with or
+    // after b.
     static int compare(const char* a, std::size_t lengthA, const char* b, std::size_t lengthB) noexcept;
     bool operator()(const std::string& a, const std::string& b) const noexcept
     {
@@ -31,8 +32,8 @@ public:
         return store;
     }
 
-    // The address of the stored text equal to text under Compare; a copy is
-    // inserted when there is none.
+    // Returns the address of the stored text equal to text under Compare; a
+    // copy is inserted when there is none.
     const std::string* intern(const std::string& text) { return &*entries_.insert(text).first; }
     const std::string* intern(const char* text) { return intern(std::string(text)); }
 
@@ -49,19 +50,20 @@ using U_FilenameStore = U_SingletonStringStore<FilenameStringCompare>;
 /// text it shows is the spelling that was interned first.
 class U_FilenameString {
 public:
-    // The null handle.
+    // Makes the null handle.
     U_FilenameString();
     explicit U_FilenameString(const std::string& text);
     explicit U_FilenameString(const char* text);
 
     bool isValid() const noexcept { return text_ != nullptr; }
-    // The stored text, every byte of it: a name read from a message file is
-    // a counted string and may hold NUL bytes. "" for the null handle.
+    // Returns the stored text, every byte of it: a name read from a message
+    // file is a counted string and may hold NUL bytes. "" for the null
+    // handle.
     const std::string& text() const noexcept;
-    // A copy of text().
+    // Returns a copy of text().
     std::string str() const { return text(); }
-    // The stored characters, NUL-terminated, so a name that holds a NUL
-    // ends at it here: text() has them all. "" for the null handle.
+    // Returns the stored characters, NUL-terminated, so a name that holds a
+    // NUL ends at it here: text() has them all. "" for the null handle.
     const char* c_str() const noexcept { return text().c_str(); }
 
     bool operator==(const U_FilenameString& o) const noexcept { return text_ == o.text_; }

@@ -6,8 +6,8 @@
 /// than a fixed amount. Here it bounds the process's address space.
 namespace U_Memory {
 
-// The larger of percent * totalBytes / 100 (the product formed first) and
-// kib * 1024, computed in 64 bits.
+// Returns the larger of percent * totalBytes / 100 (the product formed first)
+// and kib * 1024, computed in 64 bits.
 std::uint64_t processLimit(std::uint32_t percent, std::uint32_t kib, std::uint64_t totalBytes) noexcept;
 
 // Limits this process to processLimit(percent, kib, physical memory); a later

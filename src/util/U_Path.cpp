@@ -2,7 +2,6 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
-#include "platform/FullPath.h"
 #include "platform/LexicalPath.h"
 #include "platform/ModuleFileName.h"
 
@@ -79,9 +78,7 @@ std::string join(const std::string& dir, const std::string& name)
         return dir;
     if (dir.empty() || dir == "." || dir == "./")
         return name;
-    if (dir.back() == '/')
-        return dir + name;
-    return dir + "/" + name;
+    return platform::pathIn(dir, name);
 }
 
 std::string addExtension(const std::string& name, const std::string& ext)
@@ -98,8 +95,7 @@ std::string fileName(const std::string& path)
     std::string p = path;
     if (p.size() > 1 && p.back() == '/')
         p.pop_back();
-    const auto slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
+    return platform::lastSegment(p);
 }
 
 std::string stripExtension(const std::string& path)
@@ -135,13 +131,7 @@ std::string directory(const std::string& path)
 
 bool startsWithIgnoreCase(const std::string& prefix, const std::string& path)
 {
-    if (prefix.size() > path.size())
-        return false;
-    for (std::string::size_type i = 0; i < prefix.size(); ++i) {
-        if (platform::asciiToLower(prefix[i]) != platform::asciiToLower(path[i]))
-            return false;
-    }
-    return true;
+    return platform::asciiStartsWithNoCase(path, prefix);
 }
 
 std::string fullLongPath(const std::string& path)
@@ -178,12 +168,19 @@ std::string searchPath(const std::string& list, const std::string& name,
         auto end = list.find(';', start);
         if (end == std::string::npos)
             end = list.size();
-        const std::string candidate = join(list.substr(start, end - start), name);
-        if (isReadable(candidate) && isFile(candidate) && accept(candidate))
-            return candidate;
+        std::string found = readableFileIn(list.substr(start, end - start), name, accept);
+        if (!found.empty())
+            return found;
         start = end + 1;
     }
     return std::string();
+}
+
+std::string readableFileIn(const std::string& dir, const std::string& name,
+                           const std::function<bool(const std::string& path)>& accept)
+{
+    const std::string path = join(dir, name);
+    return isReadable(path) && isFile(path) && accept(path) ? path : std::string();
 }
 
 std::string libraryFileName(const std::string& base)

@@ -9,14 +9,14 @@ public:
     static constexpr std::uint32_t kMarker = 4711;
 
     U_Ref() noexcept = default;
-    // A copy is a new object: it starts with a fresh count, whatever the
-    // source's count was.
+    // Starts the copy with a fresh count, whatever the source's count was: a
+    // copy is a new object.
     U_Ref(const U_Ref&) noexcept {}
-    // Assignment copies the object's value, never its count.
+    // Copies the object's value, never its count.
     U_Ref& operator=(const U_Ref&) noexcept { return *this; }
     virtual ~U_Ref() = 0;
 
-    // Number of U_RefPtr holders of this object.
+    // Returns the number of U_RefPtr holders of this object.
     std::uint32_t refCount() const noexcept { return count_; }
     std::uint32_t marker() const noexcept { return marker_; }
 

@@ -17,8 +17,9 @@ public:
     U_RefPtr(const U_RefPtr<U>& other) noexcept : ptr_(other.get()) { take(); }
     ~U_RefPtr() { release(); }
 
-    // The new reference is taken before the old one is dropped, so assigning
-    // a holder to itself, or the object it already holds, never destroys it.
+    // Holds p instead. The new reference is taken before the old one is
+    // dropped, so assigning a holder to itself, or the object it already
+    // holds, never destroys it.
     U_RefPtr& operator=(T* p) noexcept
     {
         T* old = ptr_;

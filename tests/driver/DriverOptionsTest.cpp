@@ -63,6 +63,9 @@ TEST(DriverOptionsTest, LogPath)
         {"C:\\logs\\run.txt", "/w/a.c", "/out", "C:/logs/run.txt"},
         {"%Bf.log", "/w\xe9/caf\xe9.c", "/out\xe8", "/out\xe8/caf\xe9.c.log"},
         {"%Bf", "a.c", "/out", "/out/a.c"},
+        {"%Bf", "C:\\w\\a.c", "/out", "/out/a.c"},        // backslashes part the input too
+        {"%Bf.log", "/w/dir/", "/out", "/out/.log"},     // nothing after the last "/"
+        {"%Bf", "/w/./..", "out//", "out//.."},          // the last segment as it is
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // Paths made of the segments where the folding rules differ, up to four of
@@ -69,15 +71,26 @@ TEST(LexicalPath, DirectoryPart)
 }
 
 // The entry a path names in its directory: what a file is opened or
-// replaced as, through that directory; nothing for what names none.
-TEST(LexicalPath, EntryPart)
+// replaced as, through that directory; nothing for what names none. The
+// last segment is every byte after the last "/", whatever they are.
+TEST(LexicalPath, EntryPartAndLastSegment)
 {
-    const std::vector<std::pair<std::string, std::string>> rows = {
-        {"/a/b.c", "b.c"}, {"a.c", "a.c"}, {"a/caf\xE9", "caf\xE9"}, {"a/.hidden", ".hidden"},
-        {"", ""}, {"a/", ""}, {"/", ""}, {"a/.", ""}, {"a/..", ""}, {".", ""}, {"..", ""},
+    struct Row {
+        std::string path;
+        std::string entry;
+        std::string last;
     };
-    for (const auto& [path, entry] : rows)
-        EXPECT_EQ(platform::entryPart(path), entry) << path;
+    const Row rows[] = {
+        {"/a/b.c", "b.c", "b.c"},   {"a.c", "a.c", "a.c"},     {"a/caf\xE9", "caf\xE9", "caf\xE9"},
+        {"a/.hidden", ".hidden", ".hidden"},                     {"", "", ""},
+        {"a/", "", ""},             {"/", "", ""},             {"a/.", "", "."},
+        {"a/..", "", ".."},         {".", "", "."},            {"..", "", ".."},
+        {"a\\b", "a\\b", "a\\b"},   {"a//b", "b", "b"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.entry, platform::entryPart(r.path)) << r.path;
+        EXPECT_EQ(r.last, platform::lastSegment(r.path)) << r.path;
+    }
 }
 
 // A file a replacement leaves beside the one it replaced is named in the
@@ -89,6 +102,22 @@ TEST(LexicalPath, BesideEntry)
     };
     for (const auto& [path, beside] : rows)
         EXPECT_EQ(platform::besideEntry(path, ".t"), beside) << path;
+}
+
+TEST(LexicalPath, PathIn)
+{
+    struct Row {
+        std::string dir;
+        std::string name;
+        std::string path;
+    };
+    const Row rows[] = {
+        {"a", "x", "a/x"},   {"a/", "x", "a/x"},     {"/", "x", "/x"},   {".", "x", "./x"},
+        {"..", "x", "../x"}, {"a//", "x", "a//x"},   {"", "x", "/x"},    {"a\\", "x", "a\\/x"},
+        {"a", "", "a/"},     {"a", "/x", "a//x"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.path, platform::pathIn(r.dir, r.name)) << "[" << r.dir << "] [" << r.name << "]";
 }
 
 TEST(LexicalPath, WorksOverBytes)
@@ -119,3 +148,58 @@ TEST(LexicalPath, WorksOverBytes)
 }
 
 } // namespace
+
+TEST(LexicalPath, FullPathFoldsAsText)
+{
+    struct Row {
+        std::string base;
+        std::string path;
+        std::string full;
+    };
+    const Row rows[] = {
+        {"/home/u", "a.c", "/home/u/a.c"},
+        {"/home/u", "./a.c", "/home/u/a.c"},
+        {"/home/u", "../a.c", "/home/a.c"},
+        {"/home/u", "../../../a.c", "/a.c"},      // ".." stops at the root
+        {"/home/u", "src//x/./../a.c", "/home/u/src/a.c"},
+        {"/home/u", ".", "/home/u"},
+        {"/home/u", "..", "/home"},
+        {"/home/u", "sub/", "/home/u/sub/"},      // a trailing "/" stays
+        {"/home/u", "/etc/./passwd", "/etc/passwd"},
+        {"/home/u", "//etc//x//", "/etc/x/"},
+        {"/home/u", "/", "/"},
+        {"/home/u", "/..", "/"},
+        {"/", "a", "/a"},
+        {"/", "../", "/"},
+        {"/home/u/", "a", "/home/u/a"},
+        {"/home/u", "no-such-dir/x.c", "/home/u/no-such-dir/x.c"},
+        {"/home/u", "", ""},                      // nothing to name
+        {"", "a.c", ""},                          // no directory to start from
+        {"relative", "a.c", ""},
+        {"", "/abs/a.c", "/abs/a.c"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.full, platform::fullPathFrom(r.base, r.path)) << r.base << " + " << r.path;
+}
+
+TEST(LexicalPath, FullPathStartsFromTheCurrentDirectoryAndResolvesNoLinks)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScopedCurrentDirectory cd(dir.path());
+    ASSERT_TRUE(cd.isValid());
+    ASSERT_EQ(0, ::symlink("/", dir.file("up").c_str()));
+    // The temporary directory may itself lie behind a link; what counts is
+    // that the text given is kept, links and all.
+    const std::string here = platform::fullPath(".");
+    ASSERT_FALSE(here.empty());
+    EXPECT_EQ(here + "/up/x", platform::fullPath("up/x"));
+    EXPECT_EQ(here + "/x", platform::fullPath("up/../x"));
+    EXPECT_EQ("/etc/x", platform::fullPath("/etc/x"));
+}
+
+TEST(LexicalPath, LongNameIsTheNameItself)
+{
+    EXPECT_EQ("/a/B~1/c", platform::longPathName("/a/B~1/c"));
+    EXPECT_EQ("", platform::longPathName(""));
+}

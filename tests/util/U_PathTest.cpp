@@ -102,7 +102,9 @@ TEST(U_Path, StartsWithIgnoreCase)
     const Row rows[] = {
         {"/Root", "/root/x", true}, {"/root/x", "/ROOT", false}, {"", "a", true},
         {"abc", "ABC", true},       {"\xC4", "\xE4", false},     {"[", "{", false},
-        {"a/b", "a\\b", false},
+        {"a/b", "a\\b", false},   {"", "", true},            {"ab", "a", false},
+        {"/", "//", true},          {"a/", "A/b", true},       {std::string("a\0b", 3), std::string("A\0B/c", 5), true},
+        {std::string("a\0b", 3), "a", false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(r.result, U_Path::startsWithIgnoreCase(r.prefix, r.path)) << r.prefix << " / " << r.path;
@@ -201,6 +203,17 @@ TEST(U_Path, SearchPath)
                 {dir.path() + "/d3", "x.cfg", dir.path() + "/d3/x.cfg"},
                 {"d1 ;d3", "x.cfg", "d3/x.cfg"},          // no trimming: "d1 " does not exist
                 {"d1;d2", "none.cfg", ""}});
+
+    // One directory, as the rc lookup tries the current one and HOME: an
+    // empty one is the current directory, and accept has the last word.
+    const auto any = [](const std::string&) { return true; };
+    const auto none = [](const std::string&) { return false; };
+    EXPECT_EQ("x.cfg", U_Path::readableFileIn("", "x.cfg", any));
+    EXPECT_EQ("d2/x.cfg", U_Path::readableFileIn("d2/", "x.cfg", any));
+    EXPECT_EQ("", U_Path::readableFileIn("d2", "x.cfg", none));
+    EXPECT_EQ("", U_Path::readableFileIn("d4", "x.cfg", any));   // a directory
+    EXPECT_EQ("", U_Path::readableFileIn("d5", "x.cfg", any));   // a socket
+    EXPECT_EQ("", U_Path::readableFileIn("d1;d2", "x.cfg", any)); // no list here
 }
 
 namespace {
