@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/types.h>
+#include <time.h>
 
 struct stat;
 
@@ -17,52 +18,58 @@ struct stat;
 // directory can be opened too, and opening or reading one may block for
 // ever, act on a device or never end; and a link planted by the owner of a
 // directory may lead a run of another user to a file that owner could not
-// open. Every such file is opened here, and only a regular file is: the
-// name is looked up without opening anything (openPathAt, which follows a
-// link only by its rule), and the file it leads to is opened through that
-// lookup's descriptor, so a name flipped meanwhile is never opened again.
+// open.
+//
+// Every such file is opened here, and only a regular file is: the name is
+// looked up without opening anything (openPathAt, which follows a link only
+// by its rule), and the file it leads to is opened through that lookup's
+// descriptor, so a name flipped meanwhile is never opened again.
 namespace platform {
 
-// A read-only descriptor (close-on-exec) of the regular file path names
-// (links followed by openPathAt's rule), which the caller closes; -1 when
-// path cannot be opened or is no regular file (errno EINVAL then,
-// kRefusedLink for a link the rule refuses). Opening never blocks: a FIFO
-// without a writer is refused at once, like a device; neither is opened.
+// Opens the regular file path names read-only (links followed by
+// openPathAt's rule) and returns its descriptor (close-on-exec), which the
+// caller closes; -1 when path cannot be opened or is no regular file (errno
+// EINVAL then, kRefusedLink for a link the rule refuses). Opening never
+// blocks: a FIFO without a writer is refused at once, like a device.
 int openRegularFile(const std::string& path);
 
-// The same for any access: flags are those of open(2), one of O_RDONLY,
-// O_WRONLY or O_RDWR with any of O_CREAT (mode 0666 less the umask),
-// O_TRUNC, O_APPEND and O_NOFOLLOW (a symbolic link as the last component is
-// refused, ELOOP). A file that exists is opened only when it is a regular
-// file, and emptied (O_TRUNC) only once the descriptor shows it is one; a
-// file that does not is made exclusively (O_CREAT), never through a link.
-// The descriptor is close-on-exec, never the controlling terminal, and,
-// when open for writing, blocking again once open (a regular file's reads
-// take no notice of O_NONBLOCK). info, when given, receives the state the
-// lookup saw of the file opened (its size and times from just before the
-// open), or the state after the open for a file made or emptied. -1 with
-// the errno of the failing call, EINVAL for what is no regular file, ENOENT
-// for a name that holds a NUL byte (no file has one).
+// Opens the same for any access and returns the descriptor; -1 with the
+// errno of the failing call, EINVAL for what is no regular file, ENOENT for
+// a name that holds a NUL byte (no file has one). flags are those of
+// open(2), one of O_RDONLY, O_WRONLY or O_RDWR with any of O_CREAT (mode
+// 0666 less the umask), O_TRUNC, O_APPEND and O_NOFOLLOW (a symbolic link
+// as the last component is refused, ELOOP).
+//
+// A file that exists is opened only when it is a regular file, and emptied
+// (O_TRUNC) only once the descriptor shows it is one; a file that does not
+// is made exclusively (O_CREAT), never through a link. The descriptor is
+// close-on-exec, never the controlling terminal, and, when open for
+// writing, blocking again once open (a regular file's reads take no notice
+// of O_NONBLOCK).
+//
+// info, when given, receives the state the lookup saw of the file opened
+// (its size and times from just before the open), or the state after the
+// open for a file made or emptied.
 int openRegularFile(const std::string& path, int flags, struct stat* info = nullptr);
-// The same for file, looked up in its directory only.
+// Opens the same for file, looked up in its directory only.
 int openRegularFile(const FileAt& file, int flags, struct stat* info = nullptr);
 
-// Why the means by which every file is opened cannot be used: this
-// process's descriptor directory (/proc/self/fd, of the proc file system),
-// through which a file looked up without opening it is then opened. Empty
-// when it can be used.
+// Returns why the means by which every file is opened cannot be used:
+// this process's descriptor directory (/proc/self/fd, of the proc file
+// system), through which a file looked up without opening it is then
+// opened. Empty when it can be used.
 std::string descriptorDirectoryProblem();
 
-// The regular file fd is open on (as openRegularFile gave it), opened
-// again with flags as openRegularFile takes them but O_CREAT, O_TRUNC and
-// O_NOFOLLOW: the same file, whatever its name leads to now. -1 (errno
-// set) when it cannot be.
+// Opens again the regular file fd is open on (as openRegularFile gave it),
+// with flags as openRegularFile takes them but O_CREAT, O_TRUNC and
+// O_NOFOLLOW: the same file, whatever its name leads to now. Returns the
+// new descriptor, or -1 (errno set) when it cannot be opened.
 int reopenRegularFile(int fd, int flags, struct stat* info = nullptr);
 
-// The regular file path names, open for reading as a stream; null (errno
-// as openRegularFile) when it is none or cannot be opened.
+// Opens the regular file path names for reading as a stream; returns null
+// (errno as openRegularFile) when it is none or cannot be opened.
 std::FILE* openRegularStream(const std::string& path);
-// The same, with the opened file's state in info (when not null).
+// Opens the same, with the opened file's state in info (when not null).
 std::FILE* openRegularStream(const std::string& path, struct stat* info);
 
 // Reads the whole regular file path names into bytes; false (errno set)
@@ -73,13 +80,32 @@ bool readRegularFile(const std::string& path, std::string& bytes);
 // a read fails, or (EFBIG) when bytes would hold more than limit bytes.
 bool readToEnd(int fd, std::string& bytes, std::size_t limit);
 
-// Whether a and b are one file with the same size and times: unchanged, as
-// far as anything but reading its bytes can tell.
+// Reads at most size bytes of fd, at its position, into buffer, once more
+// where a signal cut the read off. Returns the count read (0 at the end of
+// the file), or -1 with errno set.
+ssize_t readSome(int fd, void* buffer, std::size_t size) noexcept;
+
+// Returns whether a and b are one file with the same size and times:
+// unchanged, as far as anything but reading its bytes can tell.
 bool sameFileState(const struct stat& a, const struct stat& b) noexcept;
 
-// The size bytes of fd from offset on into bytes, in as many reads as the
-// kernel needs; false (errno set, EINVAL when the file ends first) when
-// they cannot all be read.
+/// What sameFileState compares of a file (which file, its size and times),
+/// kept where a whole struct stat is not.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+// Returns the part of info that sameFileState compares.
+FileState fileStateOf(const struct stat& info) noexcept;
+// Returns whether a and b are one file with the same size and times.
+bool sameFileState(const FileState& a, const FileState& b) noexcept;
+
+// Reads the size bytes of fd from offset on into bytes, in as many reads
+// as the kernel needs; false (errno set, EINVAL when the file ends first)
+// when they cannot all be read.
 bool readAt(int fd, off_t offset, std::size_t size, std::string& bytes);
 
 // Hands all size bytes at data to fd, in as many writes as the kernel
@@ -87,8 +113,8 @@ bool readAt(int fd, off_t offset, std::size_t size, std::string& bytes);
 // False (errno set, EIO for a write that took nothing) at the first that
 // fails. Safe in a signal handler.
 bool writeAll(int fd, const char* data, std::size_t size, off_t offset = -1) noexcept;
-// The same for several pieces, one after another, in as few writes as the
-// kernel takes (one, most often).
+// Hands on the same for several pieces, one after another, in as few
+// writes as the kernel takes (one, most often).
 bool writeAll(int fd, const std::vector<std::string_view>& pieces);
 
 } // namespace platform
