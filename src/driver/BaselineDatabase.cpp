@@ -3,6 +3,8 @@
 #include "driver/BaselineSql.h"
 #include "driver/sqlplugin/KtwSqlitePlugin.h"
 #include "patch/FileDigest.h"
+#include "platform/Descriptor.h"
+#include "platform/FileStatus.h"
 #include "platform/PathLookup.h"
 #include "platform/ProcessDescriptors.h"
 #include "platform/RegularFile.h"
@@ -20,7 +22,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace baseline_sql;
 
@@ -66,28 +67,28 @@ BaselineStamp BaselineDatabase::stamp(const platform::FileAt& file)
 {
     BaselineStamp stamp;
     // Only a regular file is digested: reading a FIFO would wait for ever.
-    const int fd = platform::openRegularFile(file, O_RDONLY);
-    if (fd < 0) {
+    platform::Descriptor fd(platform::openRegularFile(file, O_RDONLY));
+    if (!fd.isOpen()) {
         stamp.error = errno;
         return stamp;
     }
     errno = 0;
-    stamp.fileDigest = FileDigest::ofOpenFile(fd);
+    stamp.fileDigest = FileDigest::ofOpenFile(fd.get());
     stamp.error = stamp.fileDigest.empty() ? errno : 0;
     // SQLite follows every link of the database's name before it names its
     // journal files, so a -wal lies beside the file a link leads to.
-    const std::string resolved = platform::pathOfDescriptor(fd);
-    ::close(fd);
+    const std::string resolved = platform::pathOfDescriptor(fd.get());
+    fd.reset();
     if (stamp.fileDigest.empty() || resolved.empty())
         return stamp;
     const std::string wal = resolved + "-wal";
-    const int walFd = platform::openPathAt(platform::FileAt{AT_FDCWD, wal}, true);
-    if (walFd < 0 && errno == ENOENT)
+    platform::Descriptor walFd(platform::openPathAt(platform::FileAt{AT_FDCWD, wal}, true));
+    if (!walFd.isOpen() && errno == ENOENT)
         return stamp;
     struct stat status;
-    const bool empty = walFd >= 0 && ::fstat(walFd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
-    if (walFd >= 0)
-        ::close(walFd);
+    const bool empty = walFd.isOpen() && platform::statusOf(walFd.get(), status) && S_ISREG(status.st_mode) &&
+                       status.st_size == 0;
+    walFd.reset();
     if (empty)
         return stamp;
     stamp.walPath = wal;
@@ -152,10 +153,10 @@ bool BaselineDatabase::open(const platform::FileAt& file)
     sqliteRefusal_.clear();
     // SQLite would open a directory or a device, wait on a FIFO, and follow
     // any link; it is given the file checked here, by its own name.
-    checked_ = platform::openRegularFile(file, O_RDONLY);
-    const std::string path = checked_ >= 0 ? platform::pathOfDescriptor(checked_) : std::string();
+    checked_.reset(platform::openRegularFile(file, O_RDONLY));
+    const std::string path = checked_.isOpen() ? platform::pathOfDescriptor(checked_.get()) : std::string();
     if (path.empty()) {
-        openErrno_ = checked_ >= 0 ? ENOENT : errno;
+        openErrno_ = checked_.isOpen() ? ENOENT : errno;
         closeAll();
         return false;
     }
@@ -209,32 +210,32 @@ bool BaselineDatabase::openedOnlyWhatWasChecked(const std::vector<int>& before, 
 {
     std::set<std::pair<dev_t, ino_t>> allowed;
     struct stat state;
-    if (::fstat(checked_, &state) != 0)
+    if (!platform::statusOf(checked_.get(), state))
         return failedCheck(errno);
     allowed.insert({state.st_dev, state.st_ino});
     bool refusedJournal = false;
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        const int fd = platform::openPathAt(platform::FileAt{AT_FDCWD, path + suffix}, true);
-        if (fd < 0 && errno == platform::kRefusedLink)
+        platform::Descriptor journal(platform::openPathAt(platform::FileAt{AT_FDCWD, path + suffix}, true));
+        if (!journal.isOpen() && errno == platform::kRefusedLink)
             refusedJournal = true;
-        else if (fd < 0 && errno != ENOENT && errno != ENOTDIR)
+        else if (!journal.isOpen() && errno != ENOENT && errno != ENOTDIR)
             return failedCheck(errno);
-        if (fd < 0)
+        if (!journal.isOpen())
             continue;
-        const bool looked = ::fstat(fd, &state) == 0;
-        const int error = errno;
-        ::close(fd);
+        const bool looked = platform::statusOf(journal.get(), state);
+        // The close keeps errno: a failed look stays told.
+        journal.reset();
         if (!looked)
-            return failedCheck(error);
+            return failedCheck(errno);
         allowed.insert({state.st_dev, state.st_ino});
     }
     std::vector<int> now;
     if (!platform::openDescriptors(now))
         return failedCheck(errno);
     for (const int fd : now) {
-        if (std::binary_search(before.begin(), before.end(), fd) || fd == checked_)
+        if (std::binary_search(before.begin(), before.end(), fd) || fd == checked_.get())
             continue;
-        if (::fstat(fd, &state) != 0)
+        if (!platform::statusOf(fd, state))
             return failedCheck(errno);
         if (!S_ISREG(state.st_mode) || allowed.count({state.st_dev, state.st_ino}) != 0)
             continue;
@@ -259,9 +260,7 @@ void BaselineDatabase::closeAll()
         *query = QSqlQuery();
     if (db_.isOpen())
         db_.close();
-    if (checked_ >= 0)
-        ::close(checked_);
-    checked_ = -1;
+    checked_.reset();
 }
 
 bool BaselineDatabase::prepare()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Descriptor.h"
 #include "platform/FileAt.h"
 #include "util/U_Exception.h"
 
@@ -34,20 +35,23 @@ struct BaselineStamp {
     // The errno of the failure that left a digest empty; else 0.
     int error = 0;
 
-    // The stamp: the .sup's digest alone without a -wal, else the digest of
-    // both digests; empty when a file that makes it up cannot be read.
+    // Returns the stamp: the .sup's digest alone without a -wal, else the
+    // digest of both digests; empty when a file that makes it up cannot be
+    // read.
     std::string value() const;
 };
 
 /// The baseline suppression database of one run, opened read-only through
 /// the SQL driver "KTW_QSQLITE" under Qt's default connection. Every value
-/// is bound, never pasted into the SQL text. The answers are those of the
-/// query of each key with the key bound: the same rows in the order SQLite
-/// gives them. A table is read whole once only where that is provably the
-/// same (both queries scan the table's own b-tree forward and nothing else);
-/// otherwise the query of each key runs, prepared once. The destructor
-/// finishes the queries, closes the database and removes the connection, on
-/// every way out of the run.
+/// is bound, never pasted into the SQL text. The destructor finishes the
+/// queries, closes the database and removes the connection, on every way
+/// out of the run.
+///
+/// The answers are those of the query of each key with the key bound: the
+/// same rows in the order SQLite gives them. A table is read whole once
+/// only where that is provably the same (both queries scan the table's own
+/// b-tree forward and nothing else); otherwise the query of each key runs,
+/// prepared once.
 class BaselineDatabase {
 public:
     // One row of RF_FileReg for a file.
@@ -74,69 +78,71 @@ public:
     BaselineDatabase(const BaselineDatabase&) = delete;
     BaselineDatabase& operator=(const BaselineDatabase&) = delete;
 
-    // False when Qt has no driver "KTW_QSQLITE".
+    // Returns false when Qt has no driver "KTW_QSQLITE".
     bool isValid() const { return db_.isValid(); }
     // Opens the file at path (native bytes, "/" separators) read-only, with
     // an empty user name and the password "quenz", and begins the one read
     // transaction every answer comes from, which lasts until the destructor.
     // False, with nothing left open, when it is no regular file, is no SQLite
     // database, lacks a table or column the queries name, or stays locked by
-    // a writer past a short busy wait.
+    // a writer past a short busy wait. Throws std::bad_alloc when SQLite ran
+    // short of memory.
+    //
     // A link on the way is followed as platform::openPathAt allows, and
     // SQLite is handed the file that was checked, by the name the kernel
     // knows it by: should it open a journal file through a link the rule
     // refuses (openErrno() platform::kRefusedLink), or another file all the
-    // same (otherFile(); a name flipped meanwhile), the database is one that
-    // cannot be opened. So it is when what SQLite opened cannot be checked
-    // (uncheckable(), openErrno() why), and when SQLite ran short of
-    // descriptors (openErrno() EMFILE or ENFILE). Throws std::bad_alloc
-    // when SQLite ran short of memory.
+    // same (a name flipped meanwhile), the database is one that cannot be
+    // opened.
+    //
+    // So it is when what SQLite opened cannot be checked (uncheckable(),
+    // openErrno() why), and when SQLite ran short of descriptors
+    // (openErrno() EMFILE or ENFILE).
     bool open(const std::string& path);
-    // The same for file, looked up in its directory only.
+    // Opens the same for file, looked up in its directory only.
     bool open(const platform::FileAt& file);
-    // The errno of the last open() that failed before SQLite was asked (the
-    // file cannot be opened, is no regular file, a link refused), of the
-    // check of what SQLite opened, or EMFILE/ENFILE within SQLite; 0 when
-    // SQLite refused the file or none failed.
+    // Returns the errno of the last open() that failed before SQLite was
+    // asked (the file cannot be opened, is no regular file, a link refused),
+    // of the check of what SQLite opened, or EMFILE/ENFILE within SQLite; 0
+    // when SQLite refused the file or none failed.
     int openErrno() const noexcept { return openErrno_; }
-    // Whether the last open() failed because the files SQLite opened could
-    // not be checked (the process's descriptors not listed, say).
+    // Returns whether the last open() failed because the files SQLite opened
+    // could not be checked (the process's descriptors not listed, say).
     bool uncheckable() const noexcept { return uncheckable_; }
-    // Why the last open() failed, for the log: openErrno()'s text, the file
-    // SQLite opened other than the one checked, or SQLite's message where
-    // SQLite refused the file; "" when none failed.
+    // Returns why the last open() failed, for the log: openErrno()'s text,
+    // the file SQLite opened other than the one checked, or SQLite's message
+    // where SQLite refused the file; "" when none failed.
     std::string openFailure() const;
 
-    // The registrations whose UPPER(FR_Name) holds the bytes of key with
-    // a-z upper-cased (key: the name's UTF-8 bytes, valid or not), in the
-    // order SQLite gives them. A row whose FR_Primary is no 32-bit integer
-    // is left out and counted in skipped; NULL reads as 0. False, with SQLite's error in error,
-    // when the query fails: anything but a row or the end of the rows, in the
-    // table read whole or the query of the key.
+    // Fills rows with the registrations whose UPPER(FR_Name) holds the bytes
+    // of key with a-z upper-cased (key: the name's UTF-8 bytes, valid or
+    // not), in the order SQLite gives them. A row whose FR_Primary is no
+    // 32-bit integer is left out and counted in skipped; NULL reads as 0.
+    // False, with SQLite's error in error, when the query fails: anything but
+    // a row or the end of the rows, in the table read whole or by the key.
     bool registrations(const std::string& key, std::vector<Registration>& rows, int& skipped, QSqlError& error);
-    // The suppression rows of the registration primary, in the order SQLite
-    // gives them; each is read once per run. A row with a value that is no
-    // 32-bit integer is left out (NULL reads as 0); skipped counts them the first time primary
-    // is asked for and is 0 afterwards. False, with SQLite's error in error,
-    // when the query fails.
+    // Fills rows with the suppression rows of the registration primary, in
+    // the order SQLite gives them; each is read once per run. A row with a
+    // value that is no 32-bit integer is left out (NULL reads as 0); skipped
+    // counts them the first time primary is asked for and is 0 afterwards.
+    // False, with SQLite's error in error, when the query fails.
     bool suppressions(int primary, std::vector<Suppression>& rows, int& skipped, QSqlError& error);
 
-    // How each table is read: chosen by open(); a table whose whole read
-    // turns out unable to answer (a value SQLite alone can compare) is
+    // Return how each table is read: chosen by open(); a table whose whole
+    // read turns out unable to answer (a value SQLite alone can compare) is
     // asked by the query of each key from then on.
     Reading registrationReading() const { return registrationReading_; }
     Reading suppressionReading() const { return suppressionReading_; }
 
-    // The stamp of the baseline at path (native bytes, "/" separators), read
-    // from its files as they are now.
-    // Links are followed as platform::openPathAt allows; a -wal beside the
-    // file that cannot be read (a link the rule refuses) leaves the stamp
-    // empty.
+    // Returns the stamp of the baseline at path (native bytes, "/"
+    // separators), read from its files as they are now. Links are followed
+    // as platform::openPathAt allows; a -wal beside the file that cannot be
+    // read (a link the rule refuses) leaves the stamp empty.
     static BaselineStamp stamp(const std::string& path);
-    // The same for file, looked up in its directory only.
+    // Returns the same for file, looked up in its directory only.
     static BaselineStamp stamp(const platform::FileAt& file);
 
-    // The SQLite URI that names the file at path byte for byte.
+    // Returns the SQLite URI that names the file at path byte for byte.
     static QString uri(const std::string& path);
 
 private:
@@ -152,25 +158,26 @@ private:
     // Checks the schema and chooses how each table is read; false when the
     // per-key queries do not prepare.
     bool prepare();
-    // Whether every file SQLite opened since the descriptors before were
-    // open is the database checked_ holds or a journal file beside its name
-    // path that the rule reaches; false, with the reason kept and
-    // everything closed, when another file was opened or the check cannot be
-    // made.
+    // Returns whether every file SQLite opened since the descriptors before
+    // were open is the database checked_ holds or a journal file beside its
+    // name path that the rule reaches; false, with the reason kept and
+    // everything closed, when another file was opened or the check cannot
+    // be made.
     bool openedOnlyWhatWasChecked(const std::vector<int>& before, const std::string& path);
     // The check of what SQLite opened cannot be made (error: why): keeps
     // that, closes everything, and gives false.
     bool failedCheck(int error);
     // Closes the database and what was opened for it.
     void closeAll();
-    // True when the query sql of table reads nothing but the table's own
+    // Returns true when the query sql of table reads nothing but the table's own
     // b-tree, forward from its start, and its answer cannot depend on the
     // bound value.
     bool scansTableOnly(const QString& table, const QString& sql, int parameters);
-    // text (the database's bytes of a text) as UTF-8 bytes.
+    // Returns text (the database's bytes of a text) as UTF-8 bytes.
     std::string utf8Of(const QByteArray& text) const;
-    // key's bytes as the database holds text; false when a UTF-16 database
-    // can hold no text with these bytes (key is no valid UTF-8).
+    // Puts key's bytes as the database holds text in bytes; false when a
+    // UTF-16 database can hold no text with these bytes (key is no valid
+    // UTF-8).
     bool databaseText(const std::string& key, std::string& bytes) const;
     // How a table read whole ended.
     enum class Load { Done, PerKey, Failed };
@@ -182,13 +189,14 @@ private:
     // row needs SQLite's own comparison, Failed (with the query's error)
     // when the query fails.
     Load loadSuppressions(QSqlError& error);
-    // The rows of the per-key registration query run with value bound.
+    // Runs the per-key registration query with value bound and puts its rows
+    // in group; false when the query fails.
     bool queryRegistrations(QSqlQuery& query, const QVariant& value, Group<Registration>& group);
 
     QSqlDatabase db_;
     // The database file as it was checked, open for as long as SQLite has
-    // it open; -1 before.
-    int checked_ = -1;
+    // it open; none before.
+    platform::Descriptor checked_;
     int openErrno_ = 0;
     bool uncheckable_ = false;
     std::string otherFile_;  // the file SQLite opened other than the one checked

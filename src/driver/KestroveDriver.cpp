@@ -26,14 +26,13 @@
 #include "patch/PatchXmlText.h"
 #include "platform/AsciiCase.h"
 #include "platform/BackgroundClose.h"
+#include "platform/FileRemoval.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
 #include "util/U_Path.h"
 #include "util/U_Product.h"
 
 #include <QCoreApplication>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -216,7 +215,7 @@ std::string KestroveDriver::loadPatchCache()
             log("Warning : unable to open patch file");
         }
     } else {
-        (void)::unlinkat(file.dir, file.name.c_str(), 0);
+        (void)platform::removeEntry(file);
         log("Warning : NOCACHE option specified, erasing patch file");
         if (platform::existsAt(file))
             log("Error : Unable to erase patch file");

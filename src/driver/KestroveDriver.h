@@ -21,8 +21,7 @@
 #include <set>
 #include <string>
 
-#include <sys/stat.h>
-
+struct stat;
 class QCoreApplication;
 class QSqlError;
 class BaselineDatabase;
@@ -39,27 +38,28 @@ public:
     KestroveDriver(const KestroveDriver&) = delete;
     KestroveDriver& operator=(const KestroveDriver&) = delete;
 
-    // The process: silences Qt's messages, makes the application object and
-    // the frame, and returns the frame's exit code.
+    // Runs the process: silences Qt's messages, makes the application object
+    // and the frame, and returns the frame's exit code.
     int exec(int argc, char** argv);
 
-    // The run the frame calls: 0 after a normal run, after "version" or
-    // "help", and when the database cannot be opened; 1 without input files.
+    // Does the run the frame calls; returns 0 after a normal run, after
+    // "version" or "help", and when the database cannot be opened; 1
+    // without input files.
     // Throws what the output channel, the diff or the cache writing throws,
     // and BaselineQueryException when a query of the open database fails.
     int run(U_RefPtr<C_CmdArgs> cmdArgs, C_OrphanFileHandler* handler);
     // Writes the usage text, banner first, to standard error.
     void usage();
 
-    // The driver's own collector; nothing fills it.
+    // Returns the driver's own collector; nothing fills it.
     virtual C_OrphanFileHandler* orphanFileHandler() { return &ownOrphanHandler_; }
 
-    // The file's line mapping for this run (name: full name, native
+    // Returns the file's line mapping for this run (name: full name, native
     // encoding): treated once per run, then answered from memory. Null when
     // the file has no mapping (unchanged, or its diff failed).
     U_RefPtr<FilePatch> getFilePatch(const std::string& name);
-    // The file's line mapping from the patch cache while its digest is the
-    // cached one (a regular file's only) and its cached commands stay in the
+    // Returns the file's line mapping from the patch cache while its digest
+    // is the cached one (a regular file's only) and its cached commands stay in the
     // 32-bit line range, else from a run of the diff command; null as above,
     // and when the diff's change commands leave that range.
     U_RefPtr<FilePatch> createFilePatch(const std::string& name);
@@ -75,14 +75,14 @@ public:
     static void silentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
 private:
-    // Whether error means the process has no descriptor left (EMFILE,
-    // ENFILE): the run's own failure wherever it happens.
+    // Returns whether error means the process has no descriptor left
+    // (EMFILE, ENFILE): the run's own failure wherever it happens.
     static bool outOfDescriptors(int error);
-    // The log text of a lookup key or an ident (bytes as the database holds
+    // Returns the log text of a lookup key or an ident (bytes as the database holds
     // them, UTF-8 text): its text in the log's encoding where it converts
     // without loss; else its own bytes.
     static std::string keyLogText(const std::string& key);
-    // One log line: a text, or two parts joined by one blank. Nothing while
+    // Logs one line: a text, or two parts joined by one blank. Nothing while
     // the log is off.
     void log(const char* text) { log_.write(text); }
     void log(const std::string& text) { log_.write(text); }
@@ -98,32 +98,32 @@ private:
     // file that cannot be opened gets a warning on standard output and no
     // log.
     void openLog(const std::string& name, const C_OrphanFileHandler& handler);
-    // value (internal text) through the native encoding and back, logged as
-    // what was passed in and what it expanded to.
+    // Returns value (internal text) through the native encoding and back,
+    // logged as what was passed in and what it expanded to.
     std::string expandedValue(const std::string& what, const std::string& value);
-    // The baseline's path (internal text): "-sf", else baseline.sup in the
-    // output directory.
+    // Returns the baseline's path (internal text): "-sf", else baseline.sup
+    // in the output directory.
     std::string resolveSuppressionFile();
-    // The root path from "-sop", absolute (native bytes); stays empty
-    // without it.
+    // Sets the root path from "-sop", absolute (native bytes); it stays
+    // empty without it.
     void resolveRootPath();
-    // The diff command from "-sdt" (its bytes), else the default one beside
-    // supPath (native bytes).
+    // Sets the diff command from "-sdt" (its bytes), else the default one
+    // beside supPath (native bytes).
     void resolveDiffCommand(const std::string& supPath);
     // Loads (or, under nocache, erases) "patch.xml"; returns its path.
     std::string loadPatchCache();
-    // False when the database cannot be used for this run; throws as
+    // Opens db; returns false when it cannot be used for this run; throws as
     // runOutOfDescriptors when no descriptor was left to open it.
     bool openDatabase(BaselineDatabase& db);
-    // No descriptor was left to open path (error EMFILE or ENFILE): logs
-    // it and throws U_UserException, which ends the run with exit code 18
+    // Tells that no descriptor was left to open path (error EMFILE or
+    // ENFILE): logs it and throws U_UserException, which ends the run with exit code 18
     // before any later message file or "patch.xml" is touched.
     [[noreturn]] void runOutOfDescriptors(const std::string& path, int error);
-    // The system failed the run at path (what: the step, "unable to open";
-    // error: why): logs it and throws U_UserException, as above.
+    // Tells that the system failed the run at path (what: the step, "unable
+    // to open"; error: why): logs it and throws U_UserException, as above.
     [[noreturn]] void systemFailed(const std::string& what, const std::string& path, int error);
-    // A look at path (its stat) failed with error, which tells nothing of
-    // whether it exists: returns for EACCES (a file the run cannot read);
+    // Judges a look at path (its stat) that failed with error, which tells
+    // nothing of whether it exists: returns for EACCES (a file the run cannot read);
     // anything else is the run's own failure (throws as systemFailed).
     void lookFailed(const std::string& path, int error);
     // Logs that the message file errPath (internal text) cannot be read,
@@ -146,28 +146,28 @@ private:
     // the open channel, in the order of the names. Throws as registration
     // does, and BaselineQueryException when a suppression query fails.
     void appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db);
-    // The database lookup key of the file name (internal text; nativeName
+    // Returns the database lookup key of the file name (internal text; nativeName
     // its native bytes): the UTF-8 of its text form while that keeps every
     // byte of the name and of the root path, else the name's own bytes, so
     // that two names never meet at one key.
     std::string lookupKey(const std::string& name, const std::string& nativeName) const;
-    // The registration of name's key, asked once per run; 0 when the file
-    // is not registered. Throws as baselineFailed when the query fails.
+    // Returns the registration of name's key, asked once per run; 0 when the
+    // file is not registered. Throws as baselineFailed when the query fails.
     int registration(const std::string& key, BaselineDatabase& db);
-    // A query for key failed: logs SQLite's texts and throws
+    // Tells that a query for key failed: logs SQLite's texts and throws
     // BaselineQueryException, which ends the run with exit code 18 before
     // any later message file or "patch.xml" is touched.
     [[noreturn]] void baselineFailed(const std::string& key, const QSqlError& error);
-    // The mapping of name from its entry in the patch cache, when the entry
-    // holds the file's digest hash (not empty) and its commands stay in the
-    // 32-bit line range: then true. Else false, with the entry emptied and
+    // Puts in mapping the mapping of name from its entry in the patch cache,
+    // when the entry holds the file's digest hash (not empty) and its
+    // commands stay in the 32-bit line range: then true. Else false, with the entry emptied and
     // dated hash for the diff to fill.
     bool replayCachedMapping(const std::string& name, const std::string& hash, U_RefPtr<FilePatch>& mapping);
-    // No digest of name could be taken (error: why): logged with the reason,
-    // or, with no descriptor left, the run's own failure (throws as
+    // Tells that no digest of name could be taken (error: why): logged with
+    // the reason, or, with no descriptor left, the run's own failure (throws as
     // runOutOfDescriptors).
     void noDigest(const std::string& name, int error);
-    // Whether name is still the file digest was taken of (the digest the
+    // Returns whether name is still the file digest was taken of (the digest the
     // diff's answer is cached under), looked at as the user acted as; a look
     // that fails is told as noDigest tells it, and is no.
     bool stillTheFile(const std::string& name, const FileDigest::Taken& digest);
@@ -183,7 +183,7 @@ private:
     // the files its diagnostics name are read and diffed as, where the run
     // is root's and the owner another user; else the run's own user.
     void actAsOwnerOf(const struct stat& messageFile);
-    // The digest of name, taken as the user acted as (its error set where
+    // Takes the digest of name as the user acted as (its error set where
     // that user's identity cannot be taken).
     FileDigest::Taken digestAsOwner(const std::string& name);
 

@@ -10,11 +10,12 @@
 #include "patch/PatchReader.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
-
-#include <unistd.h>
+#include "platform/UserIdentity.h"
 
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 // The run's second step for each file a diagnostic names: its mapping from
 // the baselined version to the working one, replayed from the patch cache
@@ -69,7 +70,7 @@ U_RefPtr<FilePatch> KestroveDriver::getFilePatch(const std::string& name)
 void KestroveDriver::actAsOwnerOf(const struct stat& messageFile)
 {
     owner_.reset();
-    if (::geteuid() != 0 || messageFile.st_uid == 0)
+    if (platform::effectiveUserId() != 0 || messageFile.st_uid == 0)
         return;
     const uid_t uid = messageFile.st_uid;
     auto known = identities_.find(uid);

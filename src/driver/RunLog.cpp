@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
-
 RunLog::RunLog(std::ostream& warnings) : warnings_(warnings) {}
 
 RunLog::~RunLog()
@@ -32,10 +30,10 @@ bool RunLog::openFile(const platform::FileAt& file, const std::string& name)
     close();
     mode_ = Mode::Off;
     out_ = nullptr;
-    fd_ = platform::openRegularFile(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
-    if (fd_ < 0)
+    fd_.reset(platform::openRegularFile(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW));
+    if (!fd_.isOpen())
         return false;
-    buffer_ = std::make_unique<platform::DescriptorBuffer>(fd_);
+    buffer_ = std::make_unique<platform::DescriptorBuffer>(fd_.get());
     file_ = std::make_unique<std::ostream>(buffer_.get());
     out_ = file_.get();
     name_ = name;
@@ -53,9 +51,8 @@ void RunLog::close()
     buffer_.reset();
     // A close that fails may have lost bytes written before (on a network
     // file system, say); one interrupted has closed the descriptor.
-    if (::close(fd_) != 0 && errno != EINTR && error == 0)
+    if (fd_.close() != 0 && errno != EINTR && error == 0)
         error = errno;
-    fd_ = -1;
     out_ = nullptr;
     if (mode_ == Mode::File && error != 0)
         failed(error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Descriptor.h"
 #include "platform/DescriptorBuffer.h"
 #include "platform/FileAt.h"
 
@@ -19,13 +20,13 @@ class RunLog {
 public:
     enum class Mode { Off = 0, StandardOutput = 1, File = 2 };
 
-    // Failures of the log are told on warnings.
+    // Makes a log that is off; its failures are told on warnings.
     explicit RunLog(std::ostream& warnings = std::cerr);
     ~RunLog();
     RunLog(const RunLog&) = delete;
     RunLog& operator=(const RunLog&) = delete;
 
-    // Where lines go now; isOn() is false while they go nowhere.
+    // Return where lines go now; isOn() is false while they go nowhere.
     Mode mode() const { return mode_; }
     bool isOn() const { return mode_ != Mode::Off; }
 
@@ -36,8 +37,8 @@ public:
     // component, and never waiting (a FIFO is refused). False, and the log
     // stays off, when it cannot be opened so.
     bool openFile(const std::string& path);
-    // The same for file, looked up in its directory only; name is what a
-    // warning calls it.
+    // Logs the same to file, looked up in its directory only; name is what
+    // a warning calls it.
     bool openFile(const platform::FileAt& file, const std::string& name);
     // Ends a file log, flushed and closed; a log on a stream stays as it is.
     void close();
@@ -47,9 +48,10 @@ public:
     // Writes first, one blank and second as one line, whatever their ends.
     void write(const std::string& first, const std::string& second);
 
-    // "hh:mm:ss.zzz dd/MM/yyyy" of time, the time column of every line.
+    // Returns "hh:mm:ss.zzz dd/MM/yyyy" of time, the time column of every
+    // line.
     static std::string timeText(const QDateTime& time);
-    // A whole line without its line end.
+    // Returns a whole line without its line end.
     static std::string lineText(const QDateTime& time, const std::string& text);
 
 private:
@@ -62,7 +64,7 @@ private:
     bool failureTold_ = false;
     Mode mode_ = Mode::Off;
     std::ostream* out_ = nullptr;
-    int fd_ = -1;
+    platform::Descriptor fd_;
     std::unique_ptr<platform::DescriptorBuffer> buffer_;
     std::unique_ptr<std::ostream> file_;
 };

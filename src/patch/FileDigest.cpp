@@ -1,7 +1,9 @@
 #include "patch/FileDigest.h"
 
 #include "patch/MD5.h"
+#include "platform/Clock.h"
 #include "platform/Descriptor.h"
+#include "platform/FileStatus.h"
 #include "platform/PathLookup.h"
 #include "platform/RegularFile.h"
 
@@ -10,8 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -45,11 +45,11 @@ FileDigest::Taken FileDigest::take(const std::string& path)
         taken.error = errno;
         return taken;
     }
-    ::clock_gettime(CLOCK_REALTIME, &taken.at);
+    taken.at = platform::wallClockNow();
     errno = 0;
     taken.hash = ofOpenFile(fd.get());
     const int error = errno;
-    taken.state = state;
+    taken.state = platform::fileStateOf(state);
     if (taken.hash.empty())
         taken.error = error != 0 ? error : EIO;
     errno = error;
@@ -67,10 +67,10 @@ FileDigest::Recheck FileDigest::recheck(const std::string& path, const Taken& ta
         const platform::Descriptor fd(platform::openPathAt(platform::FileAt{AT_FDCWD, path}, true));
         if (!fd.isOpen())
             return errno == ENOENT || errno == ENOTDIR ? Recheck::Changed : Recheck::Unknown;
-        if (::fstat(fd.get(), &now) != 0)
+        if (!platform::statusOf(fd.get(), now))
             return Recheck::Unknown;
     }
-    if (!platform::sameFileState(now, taken.state))
+    if (!platform::sameFileState(platform::fileStateOf(now), taken.state))
         return Recheck::Changed;
     // A file system may keep times in steps of up to two seconds: a change
     // in the step of the digest, or in the step before, can leave them as
@@ -94,12 +94,12 @@ std::string FileDigest::ofOpenFile(int fd)
     MD5 digest;
     std::vector<unsigned char> buffer(64 * 1024);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = platform::readSome(fd, buffer.data(), buffer.size());
         if (n > 0)
             digest.update(buffer.data(), static_cast<std::uint32_t>(n));
         else if (n == 0)
             return hexOf(digest);
-        else if (errno != EINTR)
+        else
             return std::string();
     }
 }

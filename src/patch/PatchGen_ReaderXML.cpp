@@ -9,8 +9,6 @@
 #include <new>
 #include <string>
 
-#include <unistd.h>
-
 PatchGen_ReaderXML::~PatchGen_ReaderXML()
 {
     closeFile();

@@ -12,23 +12,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 /// The new file: a buffered stream over its descriptor that remembers any
 /// failed write, and the step that renames it over the target.
 class PatchGen_WriterXML::Output {
 public:
-    // old: a descriptor of the file replaced (or -1), which the object
-    // closes; oldState: its state when there is one.
-    Output(std::unique_ptr<platform::ReplacementFile> file, int old, std::optional<struct stat> oldState)
-        : buffer(file->fd()), stream(&buffer), file_(std::move(file)), old_(old), oldState_(oldState)
+    // old: the file replaced, when there is one and it could be opened;
+    // oldState: its state when there is one.
+    Output(std::unique_ptr<platform::ReplacementFile> file, platform::Descriptor old,
+           std::optional<struct stat> oldState)
+        : buffer(file->fd()), stream(&buffer), file_(std::move(file)), old_(std::move(old)), oldState_(oldState)
     {
-    }
-
-    ~Output()
-    {
-        if (old_ >= 0)
-            ::close(old_);
     }
 
     // Writes what is buffered, gives the file the old one's rights (once
@@ -43,7 +37,7 @@ public:
             return false;
         }
         if (oldState_)
-            file_->takeRightsFrom(old_, *oldState_);
+            file_->takeRightsFrom(old_.get(), *oldState_);
         if (!file_->sync()) {
             file_->discard();
             return false;
@@ -60,7 +54,7 @@ public:
 
 private:
     std::unique_ptr<platform::ReplacementFile> file_;
-    int old_;
+    platform::Descriptor old_;
     std::optional<struct stat> oldState_;
 };
 
@@ -101,8 +95,8 @@ bool PatchGen_WriterXML::open(const platform::FileAt& file)
         return false;
     // Its attributes are read through that file opened for reading; one
     // that cannot be read gives none.
-    const int old = exists ? platform::reopenRegularFile(checked, O_RDONLY) : -1;
-    output_ = std::make_unique<Output>(std::move(replacement), old,
+    platform::Descriptor old(exists ? platform::reopenRegularFile(checked, O_RDONLY) : -1);
+    output_ = std::make_unique<Output>(std::move(replacement), std::move(old),
                                        exists ? std::optional<struct stat>(st) : std::nullopt);
     return true;
 }

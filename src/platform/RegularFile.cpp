@@ -227,18 +227,24 @@ int streamDescriptor(std::FILE* stream) noexcept
     return ::fileno(stream);
 }
 
+ssize_t readSome(int fd, void* buffer, std::size_t size) noexcept
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
 bool readToEnd(int fd, std::string& bytes, std::size_t limit)
 {
     char chunk[64 * 1024];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = readSome(fd, chunk, sizeof chunk);
         if (n == 0)
             return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0)
             return false;
-        }
         if (bytes.size() > limit || static_cast<std::size_t>(n) > limit - bytes.size()) {
             errno = EFBIG;
             return false;
@@ -249,9 +255,19 @@ bool readToEnd(int fd, std::string& bytes, std::size_t limit)
 
 bool sameFileState(const struct stat& a, const struct stat& b) noexcept
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    return sameFileState(fileStateOf(a), fileStateOf(b));
+}
+
+FileState fileStateOf(const struct stat& info) noexcept
+{
+    return FileState{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+bool sameFileState(const FileState& a, const FileState& b) noexcept
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
+           a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
 }
 
 bool readAt(int fd, off_t offset, std::size_t size, std::string& bytes)

@@ -51,6 +51,11 @@ gid_t currentFsGid() noexcept
 
 } // namespace
 
+uid_t effectiveUserId() noexcept
+{
+    return ::geteuid();
+}
+
 UserIdentity identityOf(uid_t uid, gid_t gid)
 {
     UserIdentity identity;

@@ -15,9 +15,14 @@ struct UserIdentity {
     std::vector<gid_t> groups;
 };
 
-// Returns the identity of user uid from the passwd and group databases: its
-// group and the groups it belongs to; where the databases do not know it, uid
-// with gid (the group of a file of its own) and no supplementary group.
+// Returns the user the process acts as to the file system and to other
+// processes: its effective user id.
+uid_t effectiveUserId() noexcept;
+
+// Returns the identity of user uid from the passwd and group databases:
+// its group and the groups it belongs to; where the databases do not know
+// it, uid with gid (the group of a file of its own) and no supplementary
+// group.
 UserIdentity identityOf(uid_t uid, gid_t gid);
 
 /// Gives the calling thread, and only it, identity's file-system user,
@@ -35,10 +40,11 @@ public:
     ScopedFileSystemIdentity(const ScopedFileSystemIdentity&) = delete;
     ScopedFileSystemIdentity& operator=(const ScopedFileSystemIdentity&) = delete;
 
-    // Returns false (error() says why) where the identity could not be taken:
-    // the thread then has its own, and nothing may be opened for the other
-    // user.
+    // Returns false (error() says why) where the identity could not be
+    // taken: the thread then has its own, and nothing may be opened for the
+    // other user.
     bool isTaken() const { return error_ == 0; }
+    // Returns the errno of the failure to take the identity, or 0.
     int error() const { return error_; }
 
 private:

@@ -6,11 +6,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -314,4 +321,125 @@ TEST(RegularFile, WriteAllWritesEverythingOrSaysWhy)
     EXPECT_FALSE(platform::writeAll(readOnly, {tail}));
     EXPECT_EQ(EBADF, errno);
     ::close(readOnly);
+}
+
+// A read gives what there is, up to its size, then 0 at the end; a
+// descriptor that cannot be read is -1 with errno set.
+TEST(RegularFile, ReadSomeGivesWhatThereIsThenTheEnd)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    dir.write("ten", "0123456789");
+    const int fd = platform::openRegularFile(dir.file("ten"));
+    ASSERT_GE(fd, 0);
+    struct Row {
+        std::size_t size;
+        ssize_t count;
+        const char* bytes;
+    };
+    const Row rows[] = {{4, 4, "0123"}, {0, 0, ""}, {10, 6, "456789"}, {10, 0, ""}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.size);
+        char buffer[16] = {};
+        EXPECT_EQ(r.count, platform::readSome(fd, buffer, r.size));
+        EXPECT_EQ(r.bytes, std::string(buffer, r.count > 0 ? static_cast<std::size_t>(r.count) : 0));
+    }
+    ::close(fd);
+    char byte;
+    errno = 0;
+    EXPECT_EQ(-1, platform::readSome(fd, &byte, 1));
+    EXPECT_EQ(EBADF, errno);
+}
+
+namespace {
+
+std::atomic<int> signalsTaken{0};
+
+void countSignal(int)
+{
+    ++signalsTaken;
+}
+
+// Whether the thread tid is inside read(2), as the kernel shows it.
+bool insideRead(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    return in >> number && number == SYS_read;
+}
+
+} // namespace
+
+// A signal that cuts a waiting read off does not end it: the read goes on
+// and gives the bytes that come after.
+TEST(RegularFile, ReadSomeGoesOnAfterASignal)
+{
+    if (!std::ifstream("/proc/self/task/" + std::to_string(::gettid()) + "/syscall"))
+        GTEST_SKIP() << "the kernel does not show a thread's system call";
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    struct sigaction taken {}, before{};
+    taken.sa_handler = countSignal;  // no SA_RESTART: the read is cut off
+    ASSERT_EQ(0, ::sigaction(SIGUSR1, &taken, &before));
+    std::atomic<pid_t> readerTid{0};
+    ssize_t count = -2;
+    int error = 0;
+    char byte = 0;
+    std::thread reader([&] {
+        readerTid = ::gettid();
+        count = platform::readSome(ends[0], &byte, 1);
+        error = errno;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((readerTid == 0 || !insideRead(readerTid)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(readerTid != 0 && insideRead(readerTid)) << "the read never waited";
+    const int seen = signalsTaken;
+    ::pthread_kill(reader.native_handle(), SIGUSR1);
+    while (signalsTaken == seen && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_GT(signalsTaken, seen);
+    ASSERT_EQ(1, ::write(ends[1], "x", 1));
+    reader.join();
+    ::sigaction(SIGUSR1, &before, nullptr);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(1, count) << std::strerror(error);
+    EXPECT_EQ('x', byte);
+}
+
+// The part of a file's state kept is every field that tells a change:
+// which file, its size, its modification and change times; not its access
+// time, which a read alone moves.
+TEST(RegularFile, FileStateKeepsWhatTellsAChange)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    dir.write("f", "bytes");
+    struct stat real {};
+    ASSERT_EQ(0, ::stat(dir.file("f").c_str(), &real));
+    struct Row {
+        const char* field;
+        std::function<void(struct stat&)> change;
+        bool same;
+    };
+    const Row rows[] = {
+        {"nothing", [](struct stat&) {}, true},
+        {"device", [](struct stat& s) { ++s.st_dev; }, false},
+        {"inode", [](struct stat& s) { ++s.st_ino; }, false},
+        {"size", [](struct stat& s) { ++s.st_size; }, false},
+        {"modified s", [](struct stat& s) { ++s.st_mtim.tv_sec; }, false},
+        {"modified ns", [](struct stat& s) { s.st_mtim.tv_nsec ^= 1; }, false},
+        {"changed s", [](struct stat& s) { ++s.st_ctim.tv_sec; }, false},
+        {"changed ns", [](struct stat& s) { s.st_ctim.tv_nsec ^= 1; }, false},
+        {"accessed", [](struct stat& s) { ++s.st_atim.tv_sec; }, true},
+        {"mode", [](struct stat& s) { s.st_mode ^= 1; }, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.field);
+        struct stat other = real;
+        r.change(other);
+        EXPECT_EQ(r.same, platform::sameFileState(platform::fileStateOf(real), platform::fileStateOf(other)));
+        EXPECT_EQ(r.same, platform::sameFileState(real, other));
+    }
 }
