@@ -20,9 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 using namespace baseline_sql;
 
 namespace {

@@ -8,14 +8,13 @@
 #include "patch/PatchGen.h"
 #include "patch/PatchGen_WriterXML.h"
 #include "patch/PatchReader.h"
+#include "platform/FileStatus.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
 #include "platform/UserIdentity.h"
 
 #include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
 
 // The run's second step for each file a diagnostic names: its mapping from
 // the baselined version to the working one, replayed from the patch cache

@@ -17,8 +17,6 @@
 #include <cstring>
 #include <thread>
 
-#include <linux/fs.h>
-
 namespace {
 
 using std::chrono::milliseconds;
@@ -330,7 +328,7 @@ R_Writer::Replacement R_Writer::replace(const struct stat& locked, const std::st
 {
     // Another name of the file would keep the old bytes; no new file takes
     // an append-only or immutable file's place.
-    if (locked.st_nlink != 1 || platform::hasInodeFlag(fd_.get(), FS_APPEND_FL | FS_IMMUTABLE_FL))
+    if (locked.st_nlink != 1 || platform::hasInodeFlag(fd_.get(), platform::kAppendOnlyFlag | platform::kImmutableFlag))
         return Replacement::InPlace;
     platform::ReplacementFile replacement;
     struct stat entry;
@@ -399,7 +397,7 @@ bool R_Writer::appendInPlace(const struct stat& locked, bool spansPages)
         const int error = errno;
         if (error == ENOSPC || error == EDQUOT || error == EFBIG)
             return failWithError("no room for the section", error);
-        if (platform::hasInodeFlag(fd_.get(), FS_APPEND_FL))
+        if (platform::hasInodeFlag(fd_.get(), platform::kAppendOnlyFlag))
             return failWithError("no room can be reserved for the section of an append-only file", error);
     }
     // Nothing but SIGKILL ends the program between the first byte and the

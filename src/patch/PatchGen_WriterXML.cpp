@@ -3,15 +3,13 @@
 #include "patch/PatchHandler.h"
 #include "platform/Descriptor.h"
 #include "platform/DescriptorBuffer.h"
+#include "platform/FileStatus.h"
 #include "platform/ReplacementFile.h"
 
 #include <cerrno>
 #include <optional>
 #include <ostream>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 /// The new file: a buffered stream over its descriptor that remembers any
 /// failed write, and the step that renames it over the target.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <linux/fs.h>
 #include <sys/types.h>
 
 // Answers what a writer asks of a file and its file system before it
@@ -29,5 +30,9 @@ bool closeCopyOf(int fd, dev_t device);
 bool inodeFlags(int fd, int& flags);
 // Returns whether fd's inode flags include one of flags.
 bool hasInodeFlag(int fd, int flags);
+// The inode flags a writer asks for: the file takes only appends, or no
+// change at all.
+constexpr int kAppendOnlyFlag = FS_APPEND_FL;
+constexpr int kImmutableFlag = FS_IMMUTABLE_FL;
 
 } // namespace platform
