@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -21,23 +22,23 @@ constexpr int kMaxLinks = 40;
 
 // The lookup of path from dir by the kernel alone, refused (ELOOP) at the
 // first symbolic link: one system call for a path without links, which
-// most are. -1 with errno ENOSYS where the kernel has no such lookup.
-int openWithoutLinks(int dir, const std::string& path, bool followLast)
+// most are. None held, errno ENOSYS, where the kernel has no such lookup.
+Descriptor openWithoutLinks(int dir, const std::string& path, bool followLast)
 {
     static bool available = true;
     if (!available) {
         errno = ENOSYS;
-        return -1;
+        return Descriptor();
     }
     struct open_how how {};
     how.flags = O_PATH | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW);
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
-    if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG)) {
+    Descriptor fd(static_cast<int>(::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how)));
+    if (!fd.isOpen() && (errno == ENOSYS || errno == EPERM || errno == E2BIG)) {
         available = false;
         errno = ENOSYS;
     }
-    return static_cast<int>(fd);
+    return fd;
 }
 
 // The text of the link fd (an O_PATH descriptor of it, whose state is
@@ -66,17 +67,17 @@ bool linkText(int fd, const struct stat& link, std::string& target)
 // path looked up from the directory start (which stays the caller's), one
 // component at a time, each link checked and followed through its text
 // from the directory it stands in. linksLeft counts down over the whole
-// lookup, links within links included.
-int walk(int start, const std::string& path, bool followLast, int& linksLeft)
+// lookup, links within links included. None held (errno set) on failure.
+Descriptor walk(int start, const std::string& path, bool followLast, int& linksLeft)
 {
     if (path.empty()) {
         errno = ENOENT;
-        return -1;
+        return Descriptor();
     }
-    int current = ::openat(path[0] == '/' ? AT_FDCWD : start, path[0] == '/' ? "/" : ".",
-                           O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (current < 0)
-        return -1;
+    Descriptor current(::openat(path[0] == '/' ? AT_FDCWD : start, path[0] == '/' ? "/" : ".",
+                                O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current.isOpen())
+        return current;
     std::size_t begin = 0;
     while (begin < path.size()) {
         std::size_t end = path.find('/', begin);
@@ -87,15 +88,13 @@ int walk(int start, const std::string& path, bool followLast, int& linksLeft)
         if (component.empty() || component == ".")
             continue;
         const bool last = path.find_first_not_of('/', end) == std::string::npos;
-        int next = ::openat(current, component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0)
-            return closeFailed(current, errno);
+        // On each failure below, next and then current close, errno kept.
+        Descriptor next(::openat(current.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.isOpen())
+            return Descriptor();
         struct stat state;
-        if (::fstat(next, &state) != 0) {
-            const int error = errno;
-            ::close(next);
-            return closeFailed(current, error);
-        }
+        if (::fstat(next.get(), &state) != 0)
+            return Descriptor();
         // A name that ends in "/" names a directory: a link there is
         // followed even as the last component.
         const bool follow = !last || followLast || end < path.size();
@@ -103,30 +102,30 @@ int walk(int start, const std::string& path, bool followLast, int& linksLeft)
         struct stat reached {};
         if (link) {
             std::string text;
-            int target = -1;
+            Descriptor target;
             if (--linksLeft < 0) {
                 errno = ELOOP;
-            } else if (linkText(next, state, text)) {
-                target = walk(current, text, true, linksLeft);
-                if (target >= 0 && ::fstat(target, &reached) != 0)
-                    target = closeFailed(target, errno);
-                if (target >= 0 && !mayFollowLink(state, reached))
-                    target = closeFailed(target, kRefusedLink);
+            } else if (linkText(next.get(), state, text)) {
+                target = walk(current.get(), text, true, linksLeft);
+                if (target.isOpen() && ::fstat(target.get(), &reached) != 0)
+                    target.reset();
+                if (target.isOpen() && !mayFollowLink(state, reached)) {
+                    target.reset();
+                    errno = kRefusedLink;
+                }
             }
-            const int error = errno;
-            ::close(next);
-            if (target < 0)
-                return closeFailed(current, error);
-            next = target;
+            next.reset();
+            if (!target.isOpen())
+                return Descriptor();
+            next = std::move(target);
         }
         // Whatever a name followed by "/" reaches must be a directory, as
         // for the kernel: "file/" is no name of a file.
         if (end < path.size() && !S_ISDIR(link ? reached.st_mode : state.st_mode)) {
-            ::close(next);
-            return closeFailed(current, ENOTDIR);
+            errno = ENOTDIR;
+            return Descriptor();
         }
-        ::close(current);
-        current = next;
+        current = std::move(next);
     }
     return current;
 }
@@ -144,11 +143,11 @@ int openPathAt(const FileAt& file, bool followLast)
         errno = ENOENT;
         return -1;
     }
-    const int fd = openWithoutLinks(file.dir, file.name, followLast);
-    if (fd >= 0 || (errno != ELOOP && errno != ENOSYS))
-        return fd;
+    Descriptor fd = openWithoutLinks(file.dir, file.name, followLast);
+    if (fd.isOpen() || (errno != ELOOP && errno != ENOSYS))
+        return fd.release();
     int linksLeft = kMaxLinks;
-    return walk(file.dir, file.name, followLast, linksLeft);
+    return walk(file.dir, file.name, followLast, linksLeft).release();
 }
 
 std::string openFailureText(int error)

@@ -15,6 +15,7 @@
 #include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -26,29 +27,25 @@ constexpr int kCreateAttempts = 8;
 
 // A new regular file at file's name, made exclusively: never a file that
 // exists, nor through a link. The directories on the way are looked up as
-// openPathAt does. -1 (errno set) when it cannot be made.
-int createNew(const FileAt& file, int flags)
+// openPathAt does. None held (errno set) when it cannot be made.
+Descriptor createNew(const FileAt& file, int flags)
 {
     const std::string entry = entryPart(file.name);
     if (entry.empty()) {
         errno = EISDIR;
-        return -1;
+        return Descriptor();
     }
-    int dir = file.dir;
+    // The directory opened on the way, if any, closes once the file is made.
+    Descriptor opened;
     if (entry != file.name) {
-        dir = openPathAt(FileAt{file.dir, directoryPart(file.name)}, true);
-        if (dir < 0)
-            return -1;
+        opened.reset(openPathAt(FileAt{file.dir, directoryPart(file.name)}, true));
+        if (!opened.isOpen())
+            return Descriptor();
     }
-    const int made = ::openat(dir, entry.c_str(),
-                              (flags & (O_ACCMODE | O_APPEND)) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK |
-                                  O_NOCTTY | O_CLOEXEC,
-                              0666);
-    const int error = errno;
-    if (dir != file.dir)
-        ::close(dir);
-    errno = error;
-    return made;
+    return Descriptor(::openat(opened.isOpen() ? opened.get() : file.dir, entry.c_str(),
+                               (flags & (O_ACCMODE | O_APPEND)) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK |
+                                   O_NOCTTY | O_CLOEXEC,
+                               0666));
 }
 
 // Whether file's last component is a symbolic link.
@@ -58,29 +55,36 @@ bool isLink(const FileAt& file)
     return ::fstatat(file.dir, file.name.c_str(), &state, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(state.st_mode);
 }
 
+// A descriptor held for as long as the process lives: never destroyed, so
+// that no close is made at exit, where the process's end closes it anyway.
+union LastingDescriptor {
+    constexpr LastingDescriptor() : held() {}
+    ~LastingDescriptor() {}
+    Descriptor held;
+};
+
 // This process's descriptor directory, kept open: a child made by fork
 // has a directory of its own, which it opens anew.
-int descriptorDirectory = -1;
+LastingDescriptor descriptorDirectory;
 
-void forgetDescriptorDirectory()
+void forgetDescriptorDirectory() noexcept
 {
-    if (descriptorDirectory >= 0)
-        ::close(descriptorDirectory);
-    descriptorDirectory = -1;
+    descriptorDirectory.held.reset();
 }
 
 // The file that path (an O_PATH descriptor) is open on, opened with flags
 // through the process's descriptor directory.
-int reopen(int path, int flags)
+Descriptor reopen(int path, int flags)
 {
     static const bool forgottenInChildren = ::pthread_atfork(nullptr, nullptr, &forgetDescriptorDirectory) == 0;
-    if (descriptorDirectory < 0 || !forgottenInChildren) {
+    Descriptor& directory = descriptorDirectory.held;
+    if (!directory.isOpen() || !forgottenInChildren) {
         forgetDescriptorDirectory();
-        descriptorDirectory = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (descriptorDirectory < 0)
-            return -1;
+        directory.reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!directory.isOpen())
+            return Descriptor();
     }
-    const int fd = ::openat(descriptorDirectory, std::to_string(path).c_str(), flags);
+    Descriptor fd(::openat(directory.get(), std::to_string(path).c_str(), flags));
     if (!forgottenInChildren)
         forgetDescriptorDirectory();
     return fd;
@@ -90,15 +94,14 @@ int reopen(int path, int flags)
 
 std::string descriptorDirectoryProblem()
 {
-    const int fd = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    Descriptor fd(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
         return std::strerror(errno);
     struct statfs system;
-    const bool looked = ::fstatfs(fd, &system) == 0;
-    const int error = errno;
-    ::close(fd);
+    const bool looked = ::fstatfs(fd.get(), &system) == 0;
+    fd.reset();
     if (!looked)
-        return std::strerror(error);
+        return std::strerror(errno);
     // Anything else mounted there (an empty tmpfs, say) would open other
     // files, or none.
     return system.f_type == PROC_SUPER_MAGIC ? std::string() : "not the proc file system";
@@ -109,31 +112,34 @@ namespace {
 // Makes the regular file open at fd what the caller asked for: emptied
 // (O_TRUNC), blocking again and its state in info. looked, when given, is
 // its state from the lookup just before, which stands for it unless it is
-// emptied. -1 (errno set, fd closed) when that fails.
-int finishOpen(int fd, int flags, struct stat* info, const struct stat* looked = nullptr)
+// emptied. Returns fd's descriptor, now the caller's, or -1 (errno set, fd
+// closed) when that fails.
+int finishOpen(Descriptor fd, int flags, struct stat* info, const struct stat* looked = nullptr)
 {
     struct stat state;
     if (looked && !(flags & O_TRUNC)) {
         state = *looked;
     } else {
-        if (::fstat(fd, &state) != 0)
-            return closeFailed(fd, errno);
-        if (!S_ISREG(state.st_mode))
-            return closeFailed(fd, EINVAL);
+        if (::fstat(fd.get(), &state) != 0)
+            return -1;
+        if (!S_ISREG(state.st_mode)) {
+            errno = EINVAL;
+            return -1;
+        }
     }
     if ((flags & O_TRUNC) && state.st_size != 0) {
-        if (::ftruncate(fd, 0) != 0)
-            return closeFailed(fd, errno);
+        if (::ftruncate(fd.get(), 0) != 0)
+            return -1;
         state.st_size = 0;
     }
     // The open did not wait (for a lease to be broken, say); writes to the
     // file may. A regular file's reads take no notice of O_NONBLOCK: a
     // reader is left as it is.
-    if ((flags & O_ACCMODE) != O_RDONLY && ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0)
-        return closeFailed(fd, errno);
+    if ((flags & O_ACCMODE) != O_RDONLY && ::fcntl(fd.get(), F_SETFL, flags & O_APPEND) != 0)
+        return -1;
     if (info)
         *info = state;
-    return fd;
+    return fd.release();
 }
 
 } // namespace
@@ -161,13 +167,13 @@ int openRegularFile(const FileAt& file, int flags, struct stat* info)
     }
     const bool followLast = !(flags & O_NOFOLLOW);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        const int path = openPathAt(file, followLast);
-        if (path < 0) {
+        Descriptor path(openPathAt(file, followLast));
+        if (!path.isOpen()) {
             if (errno != ENOENT || !(flags & O_CREAT))
                 return -1;
-            const int made = createNew(file, flags);
-            if (made >= 0)
-                return finishOpen(made, flags & ~O_TRUNC, info);
+            Descriptor made = createNew(file, flags);
+            if (made.isOpen())
+                return finishOpen(std::move(made), flags & ~O_TRUNC, info);
             if (errno != EEXIST)
                 return -1;
             // A link that leads nowhere is not created through; anything
@@ -180,20 +186,18 @@ int openRegularFile(const FileAt& file, int flags, struct stat* info)
             continue;
         }
         struct stat state;
-        if (::fstat(path, &state) != 0)
-            return closeFailed(path, errno);
-        if (S_ISLNK(state.st_mode))
-            return closeFailed(path, ELOOP);
-        if (!S_ISREG(state.st_mode))
-            return closeFailed(path, EINVAL);
-        const int fd = reopen(path, (flags & (O_ACCMODE | O_APPEND)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        const int error = errno;
-        ::close(path);
-        if (fd < 0) {
-            errno = error;
+        if (::fstat(path.get(), &state) != 0)
+            return -1;
+        if (!S_ISREG(state.st_mode)) {
+            errno = S_ISLNK(state.st_mode) ? ELOOP : EINVAL;
             return -1;
         }
-        return finishOpen(fd, flags, info, &state);
+        Descriptor fd = reopen(path.get(), (flags & (O_ACCMODE | O_APPEND)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // The lookup's descriptor closes before the file is looked at.
+        path.reset();
+        if (!fd.isOpen())
+            return -1;
+        return finishOpen(std::move(fd), flags, info, &state);
     }
     // Only a name that someone keeps making and taking away again ends here.
     errno = EAGAIN;
@@ -202,8 +206,8 @@ int openRegularFile(const FileAt& file, int flags, struct stat* info)
 
 int reopenRegularFile(int fd, int flags, struct stat* info)
 {
-    const int open = reopen(fd, (flags & (O_ACCMODE | O_APPEND)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    return open < 0 ? -1 : finishOpen(open, flags & (O_ACCMODE | O_APPEND), info);
+    Descriptor open = reopen(fd, (flags & (O_ACCMODE | O_APPEND)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return open.isOpen() ? finishOpen(std::move(open), flags & (O_ACCMODE | O_APPEND), info) : -1;
 }
 
 std::FILE* openRegularStream(const std::string& path)
@@ -213,12 +217,13 @@ std::FILE* openRegularStream(const std::string& path)
 
 std::FILE* openRegularStream(const std::string& path, struct stat* info)
 {
-    const int fd = openRegularFile(path, O_RDONLY, info);
-    if (fd < 0)
+    Descriptor fd(openRegularFile(path, O_RDONLY, info));
+    if (!fd.isOpen())
         return nullptr;
-    std::FILE* stream = ::fdopen(fd, "rb");
-    if (!stream)
-        closeFailed(fd, errno);
+    std::FILE* stream = ::fdopen(fd.get(), "rb");
+    // The stream's from now on: its fclose closes it.
+    if (stream)
+        fd.release();
     return stream;
 }
 
@@ -346,15 +351,9 @@ bool writeAll(int fd, const std::vector<std::string_view>& pieces)
 bool readRegularFile(const std::string& path, std::string& bytes)
 {
     bytes.clear();
-    const int fd = openRegularFile(path, O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool read = readToEnd(fd, bytes, bytes.max_size());
-    // errno tells why the read ended, whatever the close does.
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return read;
+    // The close (errno kept) leaves errno telling why the read ended.
+    const Descriptor fd(openRegularFile(path, O_RDONLY));
+    return fd.isOpen() && readToEnd(fd.get(), bytes, bytes.max_size());
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/TempFile.h"
 
+#include "platform/Descriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <set>
@@ -55,14 +57,14 @@ void removeStaleTemporaries(int dirfd, const std::string& prefix)
 {
     // A descriptor of its own: the directory's may be one that reads no
     // entries (O_PATH), and reading moves a descriptor's position.
-    const int listFd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
+    Descriptor listFd(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listFd.isOpen())
         return;
-    DIR* list = ::fdopendir(listFd);
-    if (!list) {
-        ::close(listFd);
+    DIR* list = ::fdopendir(listFd.get());
+    if (!list)
         return;
-    }
+    // The list's from now on: its closedir closes it.
+    listFd.release();
     const uid_t me = ::geteuid();
     while (const dirent* entry = ::readdir(list)) {
         const pid_t pid = processOfTemporaryName(entry->d_name, prefix);
@@ -89,11 +91,9 @@ std::string temporaryName(const std::string& directory, const std::string& prefi
     static std::set<std::tuple<dev_t, ino_t, std::string>> cleaned;
     static int next = 0;
     if (cleaned.emplace(info.st_dev, info.st_ino, prefix).second) {
-        const int fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            removeStaleTemporaries(fd, prefix);
-            ::close(fd);
-        }
+        const Descriptor fd(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (fd.isOpen())
+            removeStaleTemporaries(fd.get(), prefix);
     }
     const std::string base = directory.back() == '/' ? directory : directory + "/";
     for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
@@ -108,12 +108,13 @@ std::string temporaryName(const std::string& directory, const std::string& prefi
 
 std::FILE* createExclusive(const std::string& path, bool binary)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen())
         return nullptr;
-    std::FILE* file = ::fdopen(fd, binary ? "wb" : "w");
-    if (!file)
-        ::close(fd);
+    std::FILE* file = ::fdopen(fd.get(), binary ? "wb" : "w");
+    // The stream's from now on: its fclose closes it.
+    if (file)
+        fd.release();
     return file;
 }
 
