@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/ProcessDescriptors.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -441,5 +443,77 @@ TEST(RegularFile, FileStateKeepsWhatTellsAChange)
         r.change(other);
         EXPECT_EQ(r.same, platform::sameFileState(platform::fileStateOf(real), platform::fileStateOf(other)));
         EXPECT_EQ(r.same, platform::sameFileState(real, other));
+    }
+}
+
+// Whatever an open meets on its way, it leaves no descriptor of its own
+// open: every failure closes what the lookup held, and a success hands on
+// exactly the descriptor (or stream) it returns.
+TEST(RegularFile, LeavesNoDescriptorBehind)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    dir.write("file", "text");
+    ASSERT_EQ(0, ::mkdir(dir.file("sub").c_str(), 0755));
+    ASSERT_EQ(0, ::mkfifo(dir.file("fifo").c_str(), 0600));
+    ASSERT_EQ(0, ::symlink("loop", dir.file("loop").c_str()));
+    ASSERT_EQ(0, ::symlink("none", dir.file("dangling").c_str()));
+    ASSERT_EQ(0, ::symlink("file", dir.file("link").c_str()));
+
+    // Each row closes what it was handed and says whether it was handed one.
+    const auto fd = [](int got) {
+        if (got < 0)
+            return false;
+        ::close(got);
+        return true;
+    };
+    const auto stream = [](std::FILE* got) {
+        if (!got)
+            return false;
+        std::fclose(got);
+        return true;
+    };
+    const auto whole = [](const std::string& path) {
+        std::string bytes;
+        return platform::readRegularFile(path, bytes);
+    };
+    struct Row {
+        const char* what;
+        std::function<bool()> open;
+        bool opens;
+    };
+    const std::vector<Row> rows = {
+        {"regular file", [&] { return fd(platform::openRegularFile(dir.file("file"))); }, true},
+        {"through a link", [&] { return fd(platform::openRegularFile(dir.file("link"))); }, true},
+        {"missing", [&] { return fd(platform::openRegularFile(dir.file("none"))); }, false},
+        {"below a file", [&] { return fd(platform::openRegularFile(dir.file("file/x"))); }, false},
+        {"a file named as a directory", [&] { return fd(platform::openRegularFile(dir.file("file/"))); }, false},
+        {"link loop", [&] { return fd(platform::openRegularFile(dir.file("loop"))); }, false},
+        {"dangling link", [&] { return fd(platform::openRegularFile(dir.file("dangling"))); }, false},
+        {"directory", [&] { return fd(platform::openRegularFile(dir.file("sub"))); }, false},
+        {"FIFO", [&] { return fd(platform::openRegularFile(dir.file("fifo"))); }, false},
+        {"FIFO for writing, emptied",
+         [&] { return fd(platform::openRegularFile(dir.file("fifo"), O_WRONLY | O_TRUNC)); }, false},
+        {"link refused by O_NOFOLLOW",
+         [&] { return fd(platform::openRegularFile(dir.file("link"), O_RDONLY | O_NOFOLLOW)); }, false},
+        {"made new", [&] { return fd(platform::openRegularFile(dir.file("sub/new"), O_WRONLY | O_CREAT)); }, true},
+        {"made in a missing directory",
+         [&] { return fd(platform::openRegularFile(dir.file("gone/new"), O_WRONLY | O_CREAT)); }, false},
+        {"stream of a file", [&] { return stream(platform::openRegularStream(dir.file("file"))); }, true},
+        {"stream of a FIFO", [&] { return stream(platform::openRegularStream(dir.file("fifo"))); }, false},
+        {"read whole", [&] { return whole(dir.file("file")); }, true},
+        {"read whole, missing", [&] { return whole(dir.file("none")); }, false},
+        {"read whole, a FIFO", [&] { return whole(dir.file("fifo")); }, false},
+    };
+    // The descriptor directory, once used, stays open for the run's later
+    // opens: it is opened before anything is counted.
+    ASSERT_TRUE(fd(platform::openRegularFile(dir.file("file"))));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<int> before, after;
+        ASSERT_TRUE(platform::openDescriptors(before));
+        EXPECT_EQ(row.opens, row.open());
+        ASSERT_TRUE(platform::openDescriptors(after));
+        EXPECT_EQ(before, after);
     }
 }
