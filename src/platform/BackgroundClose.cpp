@@ -49,7 +49,7 @@ void* closeQueued(void*)
         const int fd = c.queue.back();
         c.queue.pop_back();
         pthread_mutex_unlock(&c.mutex);
-        ::close(fd);
+        ::close(fd);  // the caller handed it over: closing it is this thread's job
         pthread_mutex_lock(&c.mutex);
         --c.inFlight;
         pthread_cond_broadcast(&c.changed);
@@ -120,7 +120,7 @@ void closeInBackground(int fd) noexcept
     }
     pthread_mutex_unlock(&c.mutex);
     if (!queued)
-        ::close(fd);
+        ::close(fd);  // handed over to be closed, and no thread takes it
 }
 
 void waitForBackgroundCloses() noexcept

@@ -1,26 +1,27 @@
 #include "platform/DirectoryTable.h"
 
+#include "platform/Descriptor.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
 struct DirectoryTable::Open {
-    Open(int descriptor, const struct stat& state) : fd(descriptor), device(state.st_dev), inode(state.st_ino) {}
-    ~Open() { ::close(fd); }
-    Open(const Open&) = delete;
-    Open& operator=(const Open&) = delete;
+    Open(Descriptor descriptor, const struct stat& state)
+        : fd(std::move(descriptor)), device(state.st_dev), inode(state.st_ino)
+    {
+    }
 
     bool is(dev_t otherDevice, ino_t otherInode) const { return device == otherDevice && inode == otherInode; }
 
-    const int fd;
+    const Descriptor fd;
     const dev_t device;
     const ino_t inode;
 };
@@ -45,29 +46,26 @@ std::shared_ptr<const DirectoryTable::Open> DirectoryTable::open(const std::stri
             return open_.front();
         }
     }
-    const int fd = openPathAt(FileAt{AT_FDCWD, path}, true);
-    if (fd < 0)
+    Descriptor fd(openPathAt(FileAt{AT_FDCWD, path}, true));
+    if (!fd.isOpen())
         return nullptr;
     struct stat state;
-    const int error = ::fstat(fd, &state) != 0 ? errno : S_ISDIR(state.st_mode) ? 0 : ENOTDIR;
+    const int error = ::fstat(fd.get(), &state) != 0 ? errno : S_ISDIR(state.st_mode) ? 0 : ENOTDIR;
     if (error != 0) {
-        ::close(fd);
         errno = error;
         return nullptr;
     }
     if (found != known_.end() && !(found->second.device == state.st_dev && found->second.inode == state.st_ino)) {
-        ::close(fd);
         errno = kSwappedDirectory;
         return nullptr;
     }
     known_[path] = Identity{state.st_dev, state.st_ino};
     const auto same = openAs(state.st_dev, state.st_ino);
     if (same != open_.end()) {
-        ::close(fd);
         open_.splice(open_.begin(), open_, same);
         return open_.front();
     }
-    open_.push_front(std::make_shared<const Open>(fd, state));
+    open_.push_front(std::make_shared<const Open>(std::move(fd), state));
     // A FileAt that still holds the one let go keeps it open until it goes.
     if (open_.size() > openAtMost_)
         open_.pop_back();
@@ -82,7 +80,7 @@ FileAt DirectoryTable::locate(const std::string& path)
     const std::shared_ptr<const Open> dir = open(directoryPart(path));
     if (!dir)
         return FileAt{-1, std::move(name)};
-    return FileAt{dir->fd, std::move(name), dir};
+    return FileAt{dir->fd.get(), std::move(name), dir};
 }
 
 Presence presenceAt(const FileAt& file)

@@ -1,5 +1,7 @@
 #include "platform/FileProbes.h"
 
+#include "platform/Descriptor.h"
+
 #include <cerrno>
 #include <map>
 #include <set>
@@ -46,8 +48,8 @@ bool closeCopyOf(int fd, dev_t device)
 {
     if (!closeMayReportWriteFailure(fd, device))
         return true;
-    const int copy = ::dup(fd);
-    return copy < 0 || ::close(copy) == 0;
+    Descriptor copy(::dup(fd));
+    return !copy.isOpen() || copy.close() == 0;
 }
 
 bool inodeFlags(int fd, int& flags)

@@ -160,10 +160,8 @@ ReplacementFile::~ReplacementFile()
 
 void ReplacementFile::closeDirectory() noexcept
 {
-    if (dir_ >= 0 && ownsDir_)
-        ::close(dir_);
+    ownDir_.reset();
     dir_ = -1;
-    ownsDir_ = false;
 }
 
 bool ReplacementFile::open(const std::string& path)
@@ -188,8 +186,8 @@ bool ReplacementFile::open(const FileAt& file)
     }
     // O_PATH: the directory is only looked up in, so it need not be
     // readable.
-    dir_ = ::open(directoryPart(file.name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ownsDir_ = dir_ >= 0;
+    ownDir_.reset(::open(directoryPart(file.name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    dir_ = ownDir_.get();
     return dir_ >= 0;
 }
 
@@ -221,10 +219,10 @@ int ReplacementFile::openEntry(struct stat& info) const
         errno = EBADF;
         return -1;
     }
-    const int fd = ::openat(dir_, entryName_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 && ::fstat(fd, &info) != 0)
-        return closeFailed(fd, errno);
-    return fd;
+    Descriptor fd(::openat(dir_, entryName_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.isOpen() && ::fstat(fd.get(), &info) != 0)
+        return -1;
+    return fd.release();
 }
 
 bool ReplacementFile::create(mode_t mode)
@@ -235,8 +233,8 @@ bool ReplacementFile::create(mode_t mode)
         return false;
     }
     if (canNameUnnamedFiles()) {
-        fd_ = ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-        if (fd_ >= 0)
+        fd_.reset(::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+        if (fd_.isOpen())
             return true;
         // Only a file system without unnamed files sends to a named one: no
         // room or no right would refuse that as well.
@@ -248,8 +246,8 @@ bool ReplacementFile::create(mode_t mode)
     held_.emplace();
     for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
         std::string temp = temporaryName(kReplacementPrefix, attempt);
-        fd_ = ::openat(dir_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd_ >= 0) {
+        fd_.reset(::openat(dir_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd_.isOpen()) {
             temp_ = std::move(temp);
             return true;
         }
@@ -264,14 +262,15 @@ bool ReplacementFile::create(mode_t mode)
 
 bool ReplacementFile::takeOwnerFrom(const struct stat& info) const
 {
-    if (fd_ < 0) {
+    if (!fd_.isOpen()) {
         errno = EBADF;
         return false;
     }
     struct stat made;
-    if (::fstat(fd_, &made) != 0)
+    if (::fstat(fd_.get(), &made) != 0)
         return false;
-    return (made.st_uid == info.st_uid && made.st_gid == info.st_gid) || ::fchown(fd_, info.st_uid, info.st_gid) == 0;
+    return (made.st_uid == info.st_uid && made.st_gid == info.st_gid) ||
+           ::fchown(fd_.get(), info.st_uid, info.st_gid) == 0;
 }
 
 bool ReplacementFile::takeEverythingFrom(int original, const struct stat& info) const
@@ -281,11 +280,12 @@ bool ReplacementFile::takeEverythingFrom(int original, const struct stat& info) 
     if (!takeOwnerFrom(info))
         return false;
     struct stat made;
-    if (!copyAttributes(original, fd_, Copy::Every) || ::fchmod(fd_, info.st_mode & 07777) != 0 || !copyInodeFlags(original, fd_))
+    if (!copyAttributes(original, fd_.get(), Copy::Every) || ::fchmod(fd_.get(), info.st_mode & 07777) != 0 ||
+        !copyInodeFlags(original, fd_.get()))
         return false;
     // A mode bit the process may not set (set-group-id outside its groups)
     // is dropped without a word.
-    if (::fstat(fd_, &made) != 0)
+    if (::fstat(fd_.get(), &made) != 0)
         return false;
     if (made.st_uid != info.st_uid || made.st_gid != info.st_gid || (made.st_mode & 07777) != (info.st_mode & 07777)) {
         errno = EPERM;
@@ -296,25 +296,25 @@ bool ReplacementFile::takeEverythingFrom(int original, const struct stat& info) 
 
 void ReplacementFile::takeRightsFrom(int original, const struct stat& info) const
 {
-    if (fd_ < 0)
+    if (!fd_.isOpen())
         return;
     // Whatever cannot be given leaves the new file's own: it is saved all
     // the same, and owned by the running user grants no one else anything.
     if (!takeOwnerFrom(info))
-        (void)::fchown(fd_, static_cast<uid_t>(-1), info.st_gid);
-    (void)copyAttributes(original, fd_, Copy::AsMuchAsMay);
+        (void)::fchown(fd_.get(), static_cast<uid_t>(-1), info.st_gid);
+    (void)copyAttributes(original, fd_.get(), Copy::AsMuchAsMay);
     // After the attributes: an ACL copied with the old file's execute
     // rights loses them through its mask.
-    (void)::fchmod(fd_, info.st_mode & 0666);
+    (void)::fchmod(fd_.get(), info.st_mode & 0666);
 }
 
 bool ReplacementFile::name()
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
     for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
         std::string temp = temporaryName(kReplacementPrefix, attempt);
         if (::linkat(AT_FDCWD, self.c_str(), dir_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            (errno != EEXIST && ::linkat(fd_, "", dir_, temp.c_str(), AT_EMPTY_PATH) == 0)) {
+            (errno != EEXIST && ::linkat(fd_.get(), "", dir_, temp.c_str(), AT_EMPTY_PATH) == 0)) {
             temp_ = std::move(temp);
             return true;
         }
@@ -326,16 +326,16 @@ bool ReplacementFile::name()
 
 bool ReplacementFile::sync() const
 {
-    if (fd_ < 0) {
+    if (!fd_.isOpen()) {
         errno = EBADF;
         return false;
     }
-    return ::fsync(fd_) == 0 || errno == EINVAL;
+    return ::fsync(fd_.get()) == 0 || errno == EINVAL;
 }
 
 bool ReplacementFile::commit(bool sync)
 {
-    if (fd_ < 0) {
+    if (!fd_.isOpen()) {
         errno = EBADF;
         return false;
     }
@@ -346,8 +346,7 @@ bool ReplacementFile::commit(bool sync)
     bool done = !sync || this->sync();
     done = done && (!temp_.empty() || name());
     if (done) {
-        const int closed = ::close(fd_);
-        fd_ = -1;
+        const int closed = fd_.close();
         done = closed == 0 && ::renameat(dir_, temp_.c_str(), dir_, entryName_.c_str()) == 0;
     }
     if (done) {
@@ -362,7 +361,7 @@ bool ReplacementFile::commit(bool sync)
 bool ReplacementFile::readyToRename(std::optional<BlockedSignals>& held, struct stat& mine)
 {
     leftBehind_.clear();
-    if (fd_ < 0) {
+    if (!fd_.isOpen()) {
         errno = EBADF;
         return false;
     }
@@ -370,9 +369,8 @@ bool ReplacementFile::readyToRename(std::optional<BlockedSignals>& held, struct 
     if (!held_)
         held.emplace();
     const bool named = !temp_.empty() || name();
-    if (named && ::fstat(fd_, &mine) == 0) {
-        const int closed = ::close(fd_);
-        fd_ = -1;
+    if (named && ::fstat(fd_.get(), &mine) == 0) {
+        const int closed = fd_.close();
         if (closed == 0)
             return true;
     }
@@ -495,10 +493,7 @@ void ReplacementFile::leaveBehind(const std::string& reason)
 void ReplacementFile::discard() noexcept
 {
     const int error = errno;
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
     if (!temp_.empty()) {
         // The name is ours; should it be gone already, nothing is left.
         (void)::unlinkat(dir_, temp_.c_str(), 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BlockedSignals.h"
+#include "platform/Descriptor.h"
 #include "platform/RegularFile.h"
 
 #include <optional>
@@ -63,7 +64,7 @@ public:
     // EDQUOT when there is no room for one.
     bool create(mode_t mode);
     // Returns the new file's descriptor; -1 before create and after commit.
-    int fd() const noexcept { return fd_; }
+    int fd() const noexcept { return fd_.get(); }
     // Gives the new file the owner and group of info; false (errno set)
     // when the process may not. Asked before the bytes are written, so that
     // a file that cannot be the old one costs no copy.
@@ -150,10 +151,10 @@ private:
     void leaveBehind(const std::string& reason);
 
     int dir_ = -1;
-    bool ownsDir_ = false;
+    Descriptor ownDir_;  // dir_, when it was opened here
     std::string entryName_;
     std::string temp_;  // the new file's name; empty while it has none
-    int fd_ = -1;
+    Descriptor fd_;
     std::optional<BlockedSignals> held_;  // while a name of ours exists
     std::string leftBehind_;
     std::string leftBehindReason_;
