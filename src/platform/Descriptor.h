@@ -6,19 +6,9 @@
 
 namespace platform {
 
-// Closes fd, when it is open, and gives -1 with errno error: the failure
-// that came before, which the close must not hide.
-inline int closeFailed(int fd, int error) noexcept
-{
-    if (fd >= 0)
-        ::close(fd);
-    errno = error;
-    return -1;
-}
-
 /// Owns a descriptor: closes it when it goes, hands it on when moved. A close
 /// it makes leaves errno as it was, so that it never hides the failure that
-/// came before; where the close's own outcome counts, take it with release().
+/// came before; where the close's own outcome counts, close() answers for it.
 class Descriptor {
 public:
     Descriptor() noexcept = default;
