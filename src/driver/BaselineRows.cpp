@@ -116,12 +116,17 @@ void addRegistration(const QVariant& ident, const QVariant& primary, Group& grou
     group.rows.push_back({utf8Of(ident.toByteArray()), number});
 }
 
-// The suppression of a row whose four values start at column first, or
-// false when one of them is no 32-bit integer.
-bool readSuppression(const QSqlQuery& query, int first, BaselineDatabase::Suppression& row)
+// Adds the suppression of a row whose four values start at column first to
+// group, or counts it in skipped when one of them is no 32-bit integer.
+template <typename Group>
+void addSuppression(const QSqlQuery& query, int first, Group& group)
 {
-    return exactInt32(query.value(first), row.state) && exactInt32(query.value(first + 1), row.line) &&
-           exactInt32(query.value(first + 2), row.column) && exactInt32(query.value(first + 3), row.message);
+    BaselineDatabase::Suppression row;
+    if (exactInt32(query.value(first), row.state) && exactInt32(query.value(first + 1), row.line) &&
+        exactInt32(query.value(first + 2), row.column) && exactInt32(query.value(first + 3), row.message))
+        group.rows.push_back(row);
+    else
+        ++group.skipped;
 }
 
 } // namespace
@@ -223,12 +228,7 @@ BaselineDatabase::Load BaselineDatabase::loadSuppressions(QSqlError& error)
         const qlonglong primary = query.value(1).toLongLong();
         if (primary < INT32_MIN || primary > INT32_MAX)
             continue;
-        Group<Suppression>& group = suppressionsByPrimary_[static_cast<int>(primary)];
-        Suppression row;
-        if (readSuppression(query, 2, row))
-            group.rows.push_back(row);
-        else
-            ++group.skipped;
+        addSuppression(query, 2, suppressionsByPrimary_[static_cast<int>(primary)]);
     }
     error = query.lastError();
     return error.isValid() ? Load::Failed : Load::Done;
@@ -256,13 +256,8 @@ bool BaselineDatabase::suppressions(int primary, std::vector<Suppression>& rows,
         if (suppressionReading_ == Reading::PerKey) {
             suppressionQuery_.bindValue(0, primary, QSql::In);
             bool complete = suppressionQuery_.exec();
-            while (complete && suppressionQuery_.next()) {
-                Suppression row;
-                if (readSuppression(suppressionQuery_, 0, row))
-                    group.rows.push_back(row);
-                else
-                    ++group.skipped;
-            }
+            while (complete && suppressionQuery_.next())
+                addSuppression(suppressionQuery_, 0, group);
             error = suppressionQuery_.lastError();
             complete = !error.isValid();
             suppressionQuery_.finish();

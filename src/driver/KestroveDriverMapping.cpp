@@ -235,9 +235,10 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
     using Status = DiffResult::Status;
     // The lines that say how the diff failed: its exit code, its output and
     // standard error first, or its standard error after the text, or the
-    // reason and its standard error after the text, or neither; an empty
-    // command was no command to start and says nothing.
-    enum class Detail { None, ExitCodeFirst, ErrorOutputAfter, ReasonAfter };
+    // wait's reason and its standard error after the text, or why it could
+    // not start after the text, or nothing more; an empty command was no
+    // command to start and says nothing.
+    enum class Detail { None, ExitCodeFirst, ErrorOutputAfter, ReasonAfter, StartReasonAfter };
     struct Report {
         Status status;
         const char* text;
@@ -245,7 +246,7 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
     };
     static const Report reports[] = {
         {Status::ExitCode, "ERROR : tandor failed, baselined lines kept for", Detail::ExitCodeFirst},
-        {Status::FailedToStart, "ERROR : tandor failed to start", Detail::None},
+        {Status::FailedToStart, "ERROR : tandor failed to start", Detail::StartReasonAfter},
         {Status::TimedOut, "ERROR : tandor timed out", Detail::None},
         {Status::TooLarge, "ERROR : tandor output too large", Detail::ErrorOutputAfter},
         {Status::LineTooLong, "ERROR : tandor output line too long", Detail::ErrorOutputAfter},
@@ -268,7 +269,7 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
             log("Reason : " + std::string(std::strerror(result.waitError)));
         if (report.detail == Detail::ErrorOutputAfter || report.detail == Detail::ReasonAfter)
             log("stderr : ", errorOutput);
-        if (report.status == Status::FailedToStart)
+        if (report.detail == Detail::StartReasonAfter)
             log("Reason : " + platform::openFailureText(result.startError));
     }
 }
