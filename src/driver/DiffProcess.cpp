@@ -218,12 +218,15 @@ DiffResult DiffProcess::run(const std::vector<std::string>& programAndArguments,
     const bool ended = child.waitForEnd(collector, waitMs_);
     if (ended)
         collector.finish();
-    // A wait that failed says nothing of how the child ended: it is no
-    // result, whatever was read.
-    if (!ended || collector.stopped() || child.waitError() != 0) {
+    // A wait that failed says nothing of how the child ended, and a read
+    // that failed left part of the output unread: no result, whatever was
+    // read.
+    if (!ended || collector.stopped() || child.waitError() != 0 || child.readError() != 0) {
         child.kill();
         result.waitError = child.waitError();
+        result.readError = child.readError();
         result.status = result.waitError != 0     ? DiffResult::Status::WaitFailed
+                        : result.readError != 0   ? DiffResult::Status::ReadFailed
                         : collector.tooLarge()    ? DiffResult::Status::TooLarge
                         : collector.lineTooLong() ? DiffResult::Status::LineTooLong
                                                   : DiffResult::Status::TimedOut;

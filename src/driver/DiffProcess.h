@@ -22,6 +22,7 @@ struct DiffResult {
         TooLarge,       // its change commands passed kMaxChangeBytes; it was killed
         LineTooLong,    // it wrote a change command longer than kMaxLineBytes; it was killed
         WaitFailed,     // waiting for it failed (waitError); it was killed where it could be
+        ReadFailed,     // a read of its output or error failed (readError); it was killed
     };
     Status status = Status::FailedToStart;
     int exitCode = 0;
@@ -33,6 +34,9 @@ struct DiffResult {
     // Why waiting for it failed (WaitFailed): the error of the wait or of
     // the poll for its output; 0 otherwise.
     int waitError = 0;
+    // Why reading what it wrote failed (ReadFailed): the error of the read;
+    // 0 otherwise.
+    int readError = 0;
     // The change-command lines of its output, trimmed, in output order;
     // empty unless it ended with Output.
     PatchLines changeLines;

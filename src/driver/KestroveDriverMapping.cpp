@@ -235,9 +235,9 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
     using Status = DiffResult::Status;
     // The lines that say how the diff failed: its exit code, its output and
     // standard error first, or its standard error after the text, or the
-    // wait's reason and its standard error after the text, or why it could
-    // not start after the text, or nothing more; an empty command was no
-    // command to start and says nothing.
+    // reason of the wait or read and its standard error after the text, or
+    // why it could not start after the text, or nothing more; an empty
+    // command was no command to start and says nothing.
     enum class Detail { None, ExitCodeFirst, ErrorOutputAfter, ReasonAfter, StartReasonAfter };
     struct Report {
         Status status;
@@ -252,6 +252,7 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
         {Status::LineTooLong, "ERROR : tandor output line too long", Detail::ErrorOutputAfter},
         {Status::Crashed, "ERROR : tandor ended by a signal", Detail::ErrorOutputAfter},
         {Status::WaitFailed, "ERROR : tandor wait failed", Detail::ReasonAfter},
+        {Status::ReadFailed, "ERROR : tandor read failed", Detail::ReasonAfter},
     };
     const std::string errorOutput = result.errorOutput.toStdString();
     for (const Report& report : reports) {
@@ -265,8 +266,10 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
         } else {
             log(report.text);
         }
-        if (report.detail == Detail::ReasonAfter)
-            log("Reason : " + std::string(std::strerror(result.waitError)));
+        if (report.detail == Detail::ReasonAfter) {
+            const int error = result.status == Status::ReadFailed ? result.readError : result.waitError;
+            log("Reason : " + std::string(std::strerror(error)));
+        }
         if (report.detail == Detail::ErrorOutputAfter || report.detail == Detail::ReasonAfter)
             log("stderr : ", errorOutput);
         if (report.detail == Detail::StartReasonAfter)
