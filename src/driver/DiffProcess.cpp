@@ -69,6 +69,8 @@ public:
 
     void addOutput(const char* data, std::size_t size) override
     {
+        if (!sawText_)
+            sawText_ = std::find_if_not(data, data + size, platform::isAsciiSpace) != data + size;
         while (size > 0 && !stopped()) {
             const char* nl = static_cast<const char*>(std::memchr(data, '\n', size));
             const std::size_t piece = nl ? static_cast<std::size_t>(nl - data) : size;
@@ -107,6 +109,8 @@ public:
     bool tooLarge() const { return tooLarge_; }
     bool lineTooLong() const { return lineTooLong_; }
     bool stopped() const override { return tooLarge_ || lineTooLong_; }
+    // Whether the output held a byte that is no ASCII white space.
+    bool sawText() const { return sawText_; }
 
 private:
     // Adds size bytes of the line not yet ended; once it is longer than
@@ -180,6 +184,7 @@ private:
     OverlongLine overlongLine_;
     bool tooLarge_ = false;
     bool lineTooLong_ = false;
+    bool sawText_ = false;
     std::string pending_;
 };
 
@@ -238,6 +243,10 @@ DiffResult DiffProcess::run(const std::vector<std::string>& programAndArguments,
     if (child.crashed()) {
         result.status = DiffResult::Status::Crashed;
         result.changeLines.clear();
+    } else if (collector.sawText() && result.changeLines.empty()) {
+        // Another format, or a message: taken as "no change" it would be
+        // cached, and every later run would replay it.
+        result.status = DiffResult::Status::NoChangeCommand;
     } else if (child.wroteOutput()) {
         result.status = DiffResult::Status::Output;
     } else {
