@@ -69,6 +69,8 @@ public:
 
     void addOutput(const char* data, std::size_t size) override
     {
+        if (!sawText_)
+            sawText_ = std::find_if_not(data, data + size, platform::isAsciiSpace) != data + size;
         while (size > 0 && !stopped()) {
             const char* nl = static_cast<const char*>(std::memchr(data, '\n', size));
             const std::size_t piece = nl ? static_cast<std::size_t>(nl - data) : size;
@@ -107,6 +109,8 @@ public:
     bool tooLarge() const { return tooLarge_; }
     bool lineTooLong() const { return lineTooLong_; }
     bool stopped() const override { return tooLarge_ || lineTooLong_; }
+    // Whether the output held a byte that is no ASCII white space.
+    bool sawText() const { return sawText_; }
 
 private:
     // Adds size bytes of the line not yet ended; once it is longer than
@@ -180,6 +184,7 @@ private:
     OverlongLine overlongLine_;
     bool tooLarge_ = false;
     bool lineTooLong_ = false;
+    bool sawText_ = false;
     std::string pending_;
 };
 
@@ -218,12 +223,15 @@ DiffResult DiffProcess::run(const std::vector<std::string>& programAndArguments,
     const bool ended = child.waitForEnd(collector, waitMs_);
     if (ended)
         collector.finish();
-    // A wait that failed says nothing of how the child ended: it is no
-    // result, whatever was read.
-    if (!ended || collector.stopped() || child.waitError() != 0) {
+    // A wait that failed says nothing of how the child ended, and a read
+    // that failed left part of the output unread: no result, whatever was
+    // read.
+    if (!ended || collector.stopped() || child.waitError() != 0 || child.readError() != 0) {
         child.kill();
         result.waitError = child.waitError();
+        result.readError = child.readError();
         result.status = result.waitError != 0     ? DiffResult::Status::WaitFailed
+                        : result.readError != 0   ? DiffResult::Status::ReadFailed
                         : collector.tooLarge()    ? DiffResult::Status::TooLarge
                         : collector.lineTooLong() ? DiffResult::Status::LineTooLong
                                                   : DiffResult::Status::TimedOut;
@@ -235,6 +243,10 @@ DiffResult DiffProcess::run(const std::vector<std::string>& programAndArguments,
     if (child.crashed()) {
         result.status = DiffResult::Status::Crashed;
         result.changeLines.clear();
+    } else if (collector.sawText() && result.changeLines.empty()) {
+        // Another format, or a message: taken as "no change" it would be
+        // cached, and every later run would replay it.
+        result.status = DiffResult::Status::NoChangeCommand;
     } else if (child.wroteOutput()) {
         result.status = DiffResult::Status::Output;
     } else {

@@ -10,18 +10,28 @@
 #include <vector>
 
 /// What became of one run of the diff command.
+///
+/// Its standard output answers by its change commands. Output that holds
+/// text (a byte other than ASCII white space) but no change command is no
+/// answer, whatever else it holds: another format (diff -u, git diff) or a
+/// message alone. Output of white space alone holds no text: Output without
+/// a change command, the file unchanged, whatever the exit code. Beside
+/// change commands, every other line (a normal diff's "<", ">", "---" and
+/// "\ No newline at end of file", a script's own chatter) is dropped.
 struct DiffResult {
     enum class Status {
-        Output,         // it wrote to standard output and ended (any exit code)
-        NoOutput,       // it wrote nothing and ended with exit code 0
-        NoCommand,      // there was no command to start (an empty one)
-        FailedToStart,  // the program could not be started
-        ExitCode,       // it wrote nothing and ended with a non-zero exit code
-        Crashed,        // a signal ended it, whatever it wrote
-        TimedOut,       // a wait expired; it was killed
-        TooLarge,       // its change commands passed kMaxChangeBytes; it was killed
-        LineTooLong,    // it wrote a change command longer than kMaxLineBytes; it was killed
-        WaitFailed,     // waiting for it failed (waitError); it was killed where it could be
+        Output,           // it wrote change commands, or white space alone, and ended (any exit code)
+        NoOutput,         // it wrote nothing and ended with exit code 0
+        NoChangeCommand,  // it wrote text but no change command and ended (any exit code)
+        NoCommand,        // there was no command to start (an empty one)
+        FailedToStart,    // the program could not be started
+        ExitCode,         // it wrote nothing and ended with a non-zero exit code
+        Crashed,          // a signal ended it, whatever it wrote
+        TimedOut,         // a wait expired; it was killed
+        TooLarge,         // its change commands passed kMaxChangeBytes; it was killed
+        LineTooLong,      // it wrote a change command longer than kMaxLineBytes; it was killed
+        WaitFailed,       // waiting for it failed (waitError); it was killed where it could be
+        ReadFailed,       // a read of its output or error failed (readError); it was killed
     };
     Status status = Status::FailedToStart;
     int exitCode = 0;
@@ -33,6 +43,9 @@ struct DiffResult {
     // Why waiting for it failed (WaitFailed): the error of the wait or of
     // the poll for its output; 0 otherwise.
     int waitError = 0;
+    // Why reading what it wrote failed (ReadFailed): the error of the read;
+    // 0 otherwise.
+    int readError = 0;
     // The change-command lines of its output, trimmed, in output order;
     // empty unless it ended with Output.
     PatchLines changeLines;

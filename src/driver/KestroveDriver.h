@@ -176,6 +176,9 @@ private:
     DiffResult runDiff(const std::string& name);
     // Logs how the diff of name failed.
     void logDiffFailure(const DiffResult& result, const std::string& name);
+    // Logs the diff's output lines kept for the log, and how many more there
+    // were.
+    void logOutputLines(const DiffResult& result);
     // Writes "patch.xml" when the cache changed and nocache is off; a save
     // that fails is logged and keeps the old file.
     void savePatchCache(const std::string& path);

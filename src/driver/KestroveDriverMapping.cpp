@@ -116,10 +116,7 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
         return U_RefPtr<FilePatch>();
     }
 
-    for (const std::string& line : result.outputLines)
-        log(" " + line);
-    if (result.outputLinesLeftOut > 0)
-        log("Warning : tandor output lines not logged :", std::to_string(result.outputLinesLeftOut));
+    logOutputLines(result);
     std::string badLine;
     const bool inRange = readMapping(name, result.changeLines, mapping, badLine);
     // The commands are those of the file as the diff saw it: cached under
@@ -230,15 +227,24 @@ DiffResult KestroveDriver::runDiff(const std::string& name)
     return process.run(DiffCommand::arguments(diffCommand_, values), owner_ ? &*owner_ : nullptr);
 }
 
+void KestroveDriver::logOutputLines(const DiffResult& result)
+{
+    for (const std::string& line : result.outputLines)
+        log(" " + line);
+    if (result.outputLinesLeftOut > 0)
+        log("Warning : tandor output lines not logged :", std::to_string(result.outputLinesLeftOut));
+}
+
 void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string& name)
 {
     using Status = DiffResult::Status;
     // The lines that say how the diff failed: its exit code, its output and
     // standard error first, or its standard error after the text, or the
-    // wait's reason and its standard error after the text, or why it could
-    // not start after the text, or nothing more; an empty command was no
-    // command to start and says nothing.
-    enum class Detail { None, ExitCodeFirst, ErrorOutputAfter, ReasonAfter, StartReasonAfter };
+    // reason of the wait or read and its standard error after the text, or
+    // its output and standard error after the text, or why it could not
+    // start after the text, or nothing more; an empty command was no command
+    // to start and says nothing.
+    enum class Detail { None, ExitCodeFirst, ErrorOutputAfter, ReasonAfter, OutputAfter, StartReasonAfter };
     struct Report {
         Status status;
         const char* text;
@@ -252,6 +258,8 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
         {Status::LineTooLong, "ERROR : tandor output line too long", Detail::ErrorOutputAfter},
         {Status::Crashed, "ERROR : tandor ended by a signal", Detail::ErrorOutputAfter},
         {Status::WaitFailed, "ERROR : tandor wait failed", Detail::ReasonAfter},
+        {Status::ReadFailed, "ERROR : tandor read failed", Detail::ReasonAfter},
+        {Status::NoChangeCommand, "ERROR : tandor printed no change command", Detail::OutputAfter},
     };
     const std::string errorOutput = result.errorOutput.toStdString();
     for (const Report& report : reports) {
@@ -265,9 +273,16 @@ void KestroveDriver::logDiffFailure(const DiffResult& result, const std::string&
         } else {
             log(report.text);
         }
-        if (report.detail == Detail::ReasonAfter)
-            log("Reason : " + std::string(std::strerror(result.waitError)));
-        if (report.detail == Detail::ErrorOutputAfter || report.detail == Detail::ReasonAfter)
+        if (report.detail == Detail::ReasonAfter) {
+            const int error = result.status == Status::ReadFailed ? result.readError : result.waitError;
+            log("Reason : " + std::string(std::strerror(error)));
+        }
+        if (report.detail == Detail::OutputAfter) {
+            log("stdout : ", std::string());
+            logOutputLines(result);
+        }
+        if (report.detail == Detail::ErrorOutputAfter || report.detail == Detail::ReasonAfter ||
+            report.detail == Detail::OutputAfter)
             log("stderr : ", errorOutput);
         if (report.detail == Detail::StartReasonAfter)
             log("Reason : " + platform::openFailureText(result.startError));

@@ -155,7 +155,7 @@ bool Subprocess::start(const std::vector<std::string>& programAndArguments, cons
 
 bool Subprocess::waitFor(SubprocessOutput& output, int ms, bool untilOutput)
 {
-    if (waitError_ != 0)
+    if (waitError_ != 0 || readError_ != 0)
         return false;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
@@ -171,7 +171,10 @@ bool Subprocess::waitFor(SubprocessOutput& output, int ms, bool untilOutput)
             while ((out_.isOpen() || err_.isOpen()) && !output.stopped()) {
                 if (timeLeft() <= 0)
                     return false;
-                if (!drain(output))
+                const bool more = drain(output);
+                if (readError_ != 0)
+                    return false;
+                if (!more)
                     break;
             }
             return true;
@@ -194,6 +197,8 @@ bool Subprocess::waitFor(SubprocessOutput& output, int ms, bool untilOutput)
             return false;
         }
         drain(output);
+        if (readError_ != 0)
+            return false;
     }
 }
 
@@ -215,7 +220,9 @@ int Subprocess::exitCode() const
 
 // Reads what both pipes hold now, a bounded amount of it, so that a child
 // that writes without end still meets its deadline; a pipe at its end is
-// closed. Returns true when there may be more to read.
+// closed. Returns true when there may be more to read. A read that fails
+// stops it (readError_ says why) and leaves the pipe open: the child is not
+// told its reader went, it is killed.
 bool Subprocess::drain(SubprocessOutput& output)
 {
     constexpr int kReadsPerPipe = 16;
@@ -240,7 +247,12 @@ bool Subprocess::drain(SubprocessOutput& output)
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n == 0 || errno != EAGAIN)
+            // Only the end of file ends the output; an error is no end.
+            if (n < 0 && errno != EAGAIN) {
+                readError_ = errno;
+                return false;
+            }
+            if (n == 0)
                 fd->reset();
             break;
         }

@@ -63,14 +63,16 @@ public:
     // Waits up to ms for the child to write to its standard output, reading
     // both pipes into output as it goes. Returns true once it has written
     // there, has ended (as waitForEnd) or output stopped; false when the
-    // time ran out or the wait failed (waitError()).
+    // time ran out, the wait failed (waitError()) or a read of a pipe failed
+    // (readError()).
     bool waitForOutput(SubprocessOutput& output, int ms) { return waitFor(output, ms, true); }
 
     // Waits up to ms for the child to end, reading both pipes into output as
     // it goes, and once it has ended, what is left in them (within the same
     // ms: a process it left behind that goes on writing gets no longer).
-    // Returns true once it has ended and its pipes are read, or output
-    // stopped; false when the time ran out or the wait failed (waitError()).
+    // Returns true once it has ended and its pipes are read to their end, or
+    // output stopped; false when the time ran out, the wait failed
+    // (waitError()) or a read failed (readError()).
     bool waitForEnd(SubprocessOutput& output, int ms) { return waitFor(output, ms, false); }
 
     // Kills the child's group and the child (SIGKILL) and reaps the child.
@@ -79,6 +81,10 @@ public:
     // Returns why a wait failed (the errno of waitpid or poll), where one
     // did; 0 otherwise. The child's status then says nothing.
     int waitError() const { return waitError_; }
+    // Returns why a read of its standard output or error failed (the errno
+    // of read), where one did; 0 otherwise. What it wrote then has not all
+    // been read, nor will be: every later wait fails at once.
+    int readError() const { return readError_; }
     // Returns whether the child wrote anything to its standard output.
     bool wroteOutput() const { return wroteOutput_; }
     // Returns whether a signal ended the child, once it has been reaped.
@@ -99,6 +105,7 @@ private:
     bool wroteOutput_ = false;
     int status_ = 0;
     int waitError_ = 0;
+    int readError_ = 0;
     Descriptor out_;
     Descriptor err_;
     // Readable once the child has ended, where the kernel offers one.

@@ -82,7 +82,12 @@ TEST(DiffProcessTest, OutcomeOfEachKindOfCommand)
          "printf '3c3\\n< a\\n---\\n> b\\n  5,7d4  \\n\\n12a13,14\\n> x\\nFile x\\n-1c1\\n1,2c-3\\n'; exit 1",
          Status::Output, {"3c3", "5,7d4", "12a13,14"}, 1},
         {"last line without a line end", "printf '2d1\\r\\n4a5'", Status::Output, {"2d1", "4a5"}, 0},
-        {"only chatter", "echo 'Only in x'", Status::Output, {}, 0},
+        {"white space alone, exit code 2 ignored", "printf ' \\n\\t\\r\\n\\n'; exit 2", Status::Output, {}, 2},
+        {"chatter alone", "echo 'Only in x'", Status::NoChangeCommand, {}, 0},
+        {"a unified diff", "printf -- '--- a\\n+++ b\\n@@ -1,2 +1 @@\\n a1\\n-a2\\n'; exit 1", Status::NoChangeCommand,
+         {}, 1},
+        {"a normal diff's lines without their change command", "printf '< a\\n---\\n> b\\n'", Status::NoChangeCommand,
+         {}, 0},
         {"no output, exit 0", "exit 0", Status::NoOutput, {}, 0},
         {"no output, exit 3", "echo oops >&2; exit 3", Status::ExitCode, {}, 3},
         {"missing program", "", Status::FailedToStart, {}, 0},
@@ -100,7 +105,7 @@ TEST(DiffProcessTest, OutcomeOfEachKindOfCommand)
         const DiffResult result = DiffProcess(kShortWaitMs).run({program, "a", "b"});
         EXPECT_EQ(result.status, row.status);
         EXPECT_EQ(linesOf(result.changeLines), row.lines);
-        if (row.status == Status::Output || row.status == Status::ExitCode) {
+        if (row.status == Status::Output || row.status == Status::ExitCode || row.status == Status::NoChangeCommand) {
             EXPECT_EQ(result.exitCode, row.exitCode);
         }
         // A command that hangs is killed at the end of its waits, not waited
@@ -209,6 +214,10 @@ TEST(DiffProcessTest, OverlongLines)
         {"diff's own line of a long source line", "printf '2d2\\n< '; head -c 300000 /dev/zero | tr '\\0' 7; echo",
          Status::Output, {"2d2"}},
         {"white space alone", "head -c 300000 /dev/zero | tr '\\0' ' '; echo; echo 2d2", Status::Output, {"2d2"}},
+        {"white space alone, without a change command", "head -c 300000 /dev/zero | tr '\\0' ' '; echo",
+         Status::Output, {}},
+        {"text after white space over several reads, without a change command",
+         "head -c 300000 /dev/zero | tr '\\0' ' '; echo x", Status::NoChangeCommand, {}},
     };
     int n = 0;
     for (const Row& row : rows) {

@@ -35,6 +35,18 @@ exp_unmapped() {
     exp_sup "$A" 4 1 14
 }
 
+# expect_diffed_again <section> <patch.xml text>: after a failed diff of a.c,
+# a run with GNU diff diffs it again: its message file, as it now is, gains
+# the section that the function named sets up, and patch.xml holds the text.
+expect_diffed_again() {
+    A_ERR=$(file_hex "$T/out/a.c.err")
+    run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$A"
+    expect_rc 0
+    "$1"
+    expect_appended "$T/out/a.c.err" "$A_ERR"
+    expect_contains "$T/out/patch.xml" "$2"
+}
+
 # stale_after_good_run: a good run puts a.c into patch.xml, and an edit of
 # a.c and of its baselined copy makes that entry stale.
 stale_after_good_run() {

@@ -37,6 +37,69 @@ leaving_tool() {
     tool "$1" "$start </dev/null >/dev/null 2>&1 & echo \$! >$T/left.pid; exec diff $T/base/src/a.c \"\$1\""
 }
 
+# setup_long_diff: setup_slow's a.c, whose diff from its baselined copy is
+# longer than a pipe holds: 2000 lines added at the top, then 2 after
+# baselined line 3. Its suppression on baselined line 4 is on line 2006 now.
+setup_long_diff() {
+    setup_slow
+    {
+        lines "an added line long enough to fill a pipe in two thousand lines, number " 2000
+        lines a 3
+        echo added1
+        echo added2
+        lines a 5 | tail -n 2
+    } >"$A"
+}
+
+# The section of setup_long_diff's a.c, mapped or not.
+exp_long_mapped() {
+    exp_section
+    exp_sup "$A" 2006 1 14
+}
+exp_long_unmapped() {
+    exp_section
+    exp_sup "$A" 4 1 14
+}
+
+# run_with_failing_read <errno>: vantrel diffs a.c (setup_long_diff) with a
+# tool that names its output pipe ("pipe:[<inode>]") in $T/pipe and waits
+# for the test before it runs GNU diff (SIGPIPE ignored, so that output it
+# cannot write is no signal; its complaints left out of the log). Meanwhile
+# strace attaches to the run and fails its second read of that pipe: the
+# output, longer than a pipe holds, takes two reads at least, so the part
+# the injected read would have had, or more, is never read. The pipe is
+# made by the run, so its name is known only once the diff runs: strace
+# attaches then, before the diff writes a byte (every read of the pipe is
+# traced), by that name (-P), which no other descriptor of the run has.
+# Returns false (the test skipped) where strace cannot attach.
+run_with_failing_read() {
+    mkfifo "$T/go"
+    tool held "trap '' PIPE; out=\$(readlink /proc/\$\$/fd/1); echo \$out >$T/pipe.new && mv $T/pipe.new $T/pipe; : <$T/go; exec diff \"\$@\" 2>/dev/null"
+    ASAN_OPTIONS=$(without_leak_check) "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/held $T/base/%BB %BF" \
+        -po baseline::log=- "$A" >"$T/stdout" 2>"$T/stderr" &
+    local pid=$! tracer attached=0
+    wait_until 60 test -s "$T/pipe" || test_failed "the diff did not start"
+    : >"$T/strace.err"
+    strace -o "$T/trace" -f -p "$pid" -P "$(cat "$T/pipe")" -e trace=read -e "inject=read:error=$1:when=2" \
+        2>"$T/strace.err" &
+    tracer=$!
+    # strace says so once it has seized every thread and asked each to stop:
+    # none runs again before it traces its calls.
+    wait_until 60 attached_or_gone "$pid" "$tracer" || test_failed "strace neither attached nor ended"
+    grep -q "Process $pid attached" "$T/strace.err" && attached=1
+    : >"$T/go"
+    wait "$pid"
+    rc=$?
+    wait "$tracer"
+    [ "$attached" = 1 ]
+}
+
+# attached_or_gone <pid> <tracer pid>: strace said it attached to the run,
+# or it has ended.
+attached_or_gone() {
+    grep -q "Process $1 attached" "$T/strace.err" || ! kill -0 "$2" 2>/dev/null
+}
+
 SUITE_diff_child() {
     local row what wrapper line1 line2
 
@@ -77,6 +140,24 @@ SUITE_diff_child() {
         expect_appended "$T/out/a.c.err" "$A_ERR"
         expect_not_contains "$T/out/patch.xml" "$A"
     done
+
+    TEST "a read of the diff's output fails with EIO: a failed diff, logged, not cached; the next run maps"
+    if ! can_strace; then
+        skip "strace cannot trace here"
+    else
+        setup_long_diff
+        if ! run_with_failing_read EIO; then
+            skip "strace cannot attach to a running process here: $(head -1 "$T/strace.err")"
+        else
+            expect_rc 0
+            expect_log_pair "$T/stdout" "ERROR : tandor read failed" "Reason : Input/output error"
+            exp_long_unmapped
+            expect_appended "$T/out/a.c.err" "$A_ERR"
+            expect_not_contains "$T/out/patch.xml" "$A"
+            expect_diffed_again exp_long_mapped "<PATCH>0a1,2000</PATCH>
+      <PATCH>3a2004,2005</PATCH>"
+        fi
+    fi
 
     # What a diff that ended well left running is ended before the run ends:
     # it is gone, not only killed, when vantrel exits.

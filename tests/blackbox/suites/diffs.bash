@@ -127,6 +127,30 @@ SUITE_diffs() {
     expect_contains "$T/out/patch.xml" "      <PATCH>2d1</PATCH>
    </FILE>"
 
+    # Output that holds text but no change command is no answer: never
+    # cached as "unchanged", so the next run, with the right command, diffs
+    # again. Each row: what the command prints, the command (@ standing for
+    # the test's directory), and a line of its output that the log shows.
+    local texts=(
+        "a unified diff|diff -u @/base/%BB %BF|-a2"
+        "a message alone, exit code 0|@/tools/says %BF|no baselined copy"
+    )
+    local text command shown
+    for text in "${texts[@]}"; do
+        IFS='|' read -r what command shown <<<"$text"
+        TEST "a diff that prints $what: no change command, a failed diff, logged, not cached; the next run maps"
+        setup_diffs
+        tool says "echo; echo '  no baselined copy  '; exit 0"
+        run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "${command//@/$T}" -po baseline::log=- "$A"
+        expect_rc 0
+        expect_log_pair "$T/stdout" "ERROR : tandor printed no change command" "stdout :  "
+        expect_log_has "$T/stdout" " $shown"
+        exp_unmapped
+        expect_appended "$T/out/a.c.err" "$A_ERR"
+        expect_not_contains "$T/out/patch.xml" "$A"
+        expect_diffed_again exp_mapped "<PATCH>2d1</PATCH>"
+    done
+
     TEST "the default command names tandor and the database's directory"
     setup_diffs
     PATH="$T/tools:$PATH" run_vantrel -sop "$T/cur" -sf "$SUP" -po baseline::log=- "$A"
