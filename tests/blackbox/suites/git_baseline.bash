@@ -313,8 +313,8 @@ nul_byte() {
     expect_appended "$T/out/nul.c.err" "$before"
 }
 
-# The repositories of as_git_reads_it: a.c of 5 lines at v1.0, line 2
-# deleted since; each row then sets up what git converts.
+# The set-ups of read_back, below: each gives the repository, whose a.c
+# is at v1.0 and edited since, what git converts when it reads a.c back.
 
 # CRLF line ends asked for after a checkout with LF ends: git status says
 # the file is as stored, a checkout now would have CRLF in every line.
@@ -365,8 +365,36 @@ another_users_repository() {
     chown -R 4242:4242 "$1"
 }
 
-# Each row: the repository's set-up, then "mapped" (the lines of the
-# deletion) or "failed" (a failed diff, the baselined lines kept).
+# read_back <set-up> <outcome>: a.c of 5 lines at v1.0, line 2 deleted
+# since, then what the set-up does to the repository; suppressions on lines
+# 1 to 4 are then "mapped" (to the lines of the deletion) or "failed" (a
+# failed diff, the baselined lines kept).
+read_back() {
+    local setup=$1 outcome=$2 repo="$T/$1" A="$T/$1/a.c" out="$T/$1.out" before
+    new_repo "$repo"
+    write_a_base "$A"
+    commit_all "$repo" "baseline"
+    git_in "$repo" tag -a -m "the baseline" v1.0
+    write_a_current "$A"
+    "$setup" "$repo"
+    sups_on 1 v1.0 '$ROOTPATH/a.c' 1 2 3 4 | make_sup "$T/$setup.sup"
+    mkdir "$out"
+    err_for "$out" "$A"
+    before=$(file_hex "$out/a.c.err")
+    run_vantrel -op "$out" -sf "$T/$setup.sup" -sop "$repo" -sdt "$(wrapper_line "$repo")" \
+        -po "baseline::log=$T/$setup.log" "$A"
+    expect_rc 0
+    exp_section
+    if [ "$outcome" = mapped ]; then
+        expect_no_failed_diff "$T/$setup.log"
+        exp_sups "$A" 1:1 2:3 3:4
+    else
+        expect_failed_diff "$T/$setup.log" "$A"
+        exp_sups "$A" 1:1 2:2 3:3 4:4
+    fi
+    expect_appended "$out/a.c.err" "$before"
+}
+
 as_git_reads_it() {
     local rows=(
         "autocrlf_after_checkout mapped"
@@ -374,39 +402,20 @@ as_git_reads_it() {
         "filter_keeping_lines mapped"
         "filter_dropping_a_line failed"
         "stored_crlf_text_auto mapped"
-        "another_users_repository failed"
     )
-    local row setup outcome repo A out before
+    local row
     for row in "${rows[@]}"; do
-        read -r setup outcome <<<"$row"
-        if [ "$setup" = another_users_repository ] && [ "$(id -u)" != 0 ]; then
-            skip "$setup: needs root to give a repository to another user"
-            continue
-        fi
-        repo="$T/$setup" A="$T/$setup/a.c" out="$T/$setup.out"
-        new_repo "$repo"
-        write_a_base "$A"
-        commit_all "$repo" "baseline"
-        git_in "$repo" tag -a -m "the baseline" v1.0
-        write_a_current "$A"
-        "$setup" "$repo"
-        sups_on 1 v1.0 '$ROOTPATH/a.c' 1 2 3 4 | make_sup "$T/$setup.sup"
-        mkdir "$out"
-        err_for "$out" "$A"
-        before=$(file_hex "$out/a.c.err")
-        run_vantrel -op "$out" -sf "$T/$setup.sup" -sop "$repo" -sdt "$(wrapper_line "$repo")" \
-            -po "baseline::log=$T/$setup.log" "$A"
-        expect_rc 0
-        exp_section
-        if [ "$outcome" = mapped ]; then
-            expect_no_failed_diff "$T/$setup.log"
-            exp_sups "$A" 1:1 2:3 3:4
-        else
-            expect_failed_diff "$T/$setup.log" "$A"
-            exp_sups "$A" 1:1 2:2 3:3 4:4
-        fi
-        expect_appended "$out/a.c.err" "$before"
+        # shellcheck disable=SC2086
+        read_back $row
     done
+}
+
+another_users_filter() {
+    if [ "$(id -u)" != 0 ]; then
+        skip "needs root to give a repository to another user"
+        return
+    fi
+    read_back another_users_repository failed
     expect_missing "$T/ran"
 }
 
@@ -416,5 +425,6 @@ SUITE_git_baseline() {
     git_test "no version at the ident (added since, unknown or no ident, a folder), no repository: failed, lines kept" no_tagged_version
     git_test "names with blanks, quotes, \$(...), backquotes, ;, a leading -, a tab, UTF-8: mapped, nothing run" odd_names
     git_test "a file with a NUL byte is compared as text" nul_byte
-    git_test "the file as git reads it back: line-end setting changed, filters, text=auto, another's repository" as_git_reads_it
+    git_test "the file as git reads it back: line-end setting changed either way, clean filters, text=auto" as_git_reads_it
+    git_test "another user's repository: git refuses it, her filter never runs: failed, lines kept" another_users_filter
 }
