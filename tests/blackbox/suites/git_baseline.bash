@@ -313,10 +313,118 @@ nul_byte() {
     expect_appended "$T/out/nul.c.err" "$before"
 }
 
+# The set-ups of read_back, below: each gives the repository, whose a.c
+# is at v1.0 and edited since, what git converts when it reads a.c back.
+
+# CRLF line ends asked for after a checkout with LF ends: git status says
+# the file is as stored, a checkout now would have CRLF in every line.
+autocrlf_after_checkout() {
+    git_in "$1" config core.autocrlf true
+}
+
+# The other way round: checked out with CRLF while core.autocrlf was on,
+# turned off since, the file reads back with its CRs.
+autocrlf_off_after_checkout() {
+    sed -i 's/$/\r/' "$1/a.c"
+    git_in "$1" config core.autocrlf false
+}
+
+# A clean filter that keeps the lines: the work tree's line 3 is longer
+# than the form git stores.
+filter_keeping_lines() {
+    git_in "$1" config filter.stamp.clean "sed 's/^a3 .*/a3/'"
+    printf 'a.c filter=stamp\n' >"$1/.gitattributes"
+    { echo a1; echo "a3 stamped"; lines a 5 | tail -n 2; } >"$1/a.c"
+}
+
+# A clean filter that drops a line: no line of the stored form can be
+# placed in the file.
+filter_dropping_a_line() {
+    git_in "$1" config filter.strip.clean "sed '/^dropped/d'"
+    printf 'a.c filter=strip\n' >"$1/.gitattributes"
+    echo dropped >>"$1/a.c"
+}
+
+# A file stored with CRLF, text=auto since: git status keeps its CRs,
+# which git hash-object, reading no index, takes out.
+stored_crlf_text_auto() {
+    lines a 5 | sed 's/$/\r/' >"$1/a.c"
+    git_in "$1" add a.c
+    git_in "$1" commit -q -m "CRLF"
+    git_in "$1" tag -f -a -m "the baseline" v1.0
+    printf '* text=auto\n' >"$1/.gitattributes"
+    commit_all "$1" "text=auto"
+    { echo a1; lines a 5 | tail -n 3; } | sed 's/$/\r/' >"$1/a.c"
+}
+
+# Another user's repository, whose configuration runs a command of hers
+# on every read of a.c: git refuses it, and so nothing of hers runs.
+another_users_repository() {
+    git_in "$1" config filter.hers.clean "touch $T/ran; cat"
+    printf 'a.c filter=hers\n' >"$1/.gitattributes"
+    chown -R 4242:4242 "$1"
+}
+
+# read_back <set-up> <outcome>: a.c of 5 lines at v1.0, line 2 deleted
+# since, then what the set-up does to the repository; suppressions on lines
+# 1 to 4 are then "mapped" (to the lines of the deletion) or "failed" (a
+# failed diff, the baselined lines kept).
+read_back() {
+    local setup=$1 outcome=$2 repo="$T/$1" A="$T/$1/a.c" out="$T/$1.out" before
+    new_repo "$repo"
+    write_a_base "$A"
+    commit_all "$repo" "baseline"
+    git_in "$repo" tag -a -m "the baseline" v1.0
+    write_a_current "$A"
+    "$setup" "$repo"
+    sups_on 1 v1.0 '$ROOTPATH/a.c' 1 2 3 4 | make_sup "$T/$setup.sup"
+    mkdir "$out"
+    err_for "$out" "$A"
+    before=$(file_hex "$out/a.c.err")
+    run_vantrel -op "$out" -sf "$T/$setup.sup" -sop "$repo" -sdt "$(wrapper_line "$repo")" \
+        -po "baseline::log=$T/$setup.log" "$A"
+    expect_rc 0
+    exp_section
+    if [ "$outcome" = mapped ]; then
+        expect_no_failed_diff "$T/$setup.log"
+        exp_sups "$A" 1:1 2:3 3:4
+    else
+        expect_failed_diff "$T/$setup.log" "$A"
+        exp_sups "$A" 1:1 2:2 3:3 4:4
+    fi
+    expect_appended "$out/a.c.err" "$before"
+}
+
+as_git_reads_it() {
+    local rows=(
+        "autocrlf_after_checkout mapped"
+        "autocrlf_off_after_checkout mapped"
+        "filter_keeping_lines mapped"
+        "filter_dropping_a_line failed"
+        "stored_crlf_text_auto mapped"
+    )
+    local row
+    for row in "${rows[@]}"; do
+        # shellcheck disable=SC2086
+        read_back $row
+    done
+}
+
+another_users_filter() {
+    if [ "$(id -u)" != 0 ]; then
+        skip "needs root to give a repository to another user"
+        return
+    fi
+    read_back another_users_repository failed
+    expect_missing "$T/ran"
+}
+
 SUITE_git_baseline() {
     git_test "lines inserted, deleted, changed, CRLF: as with the tagged tree exported; a second run diffs nothing" road
     git_test "-sop a folder inside the repository: the folder's file at the tag" inner_root
     git_test "no version at the ident (added since, unknown or no ident, a folder), no repository: failed, lines kept" no_tagged_version
     git_test "names with blanks, quotes, \$(...), backquotes, ;, a leading -, a tab, UTF-8: mapped, nothing run" odd_names
     git_test "a file with a NUL byte is compared as text" nul_byte
+    git_test "the file as git reads it back: line-end setting changed either way, clean filters, text=auto" as_git_reads_it
+    git_test "another user's repository: git refuses it, her filter never runs: failed, lines kept" another_users_filter
 }
