@@ -366,7 +366,9 @@ R_Writer::Replacement R_Writer::replace(const struct stat& locked, const std::st
     // The swap puts the new file only where the file checked still is, in
     // the state checked: an analyser's fresh result renamed in meanwhile
     // keeps its name, and bytes a writer that takes no lock added since go
-    // back with the file and are looked at again.
+    // back with the file and are looked at again. The new file holds its
+    // lock until that is settled: another run that finds it at the name
+    // waits, then takes the file that ended there (lockNamedFile).
     const platform::ReplacementFile::Swap swap = replacement.commitOver(locked);
     if (!replacement.leftBehind().empty() && onLeftBehind_)
         onLeftBehind_(replacement.leftBehind(), replacement.leftBehindReason());

@@ -36,6 +36,9 @@ struct stat;
 ///
 /// Other writers that append the same way wait for the lock and then take
 /// the file as it is named, so every one's bytes land whole, in some order.
+/// A new file is locked from its making until it has kept the name or gone
+/// (see platform::ReplacementFile), so none of them writes into one that is
+/// then removed.
 /// A writer that is never opened only collects its bytes (see pending()).
 class R_Writer {
 public:

@@ -1,6 +1,7 @@
 #include "platform/ReplacementFile.h"
 
 #include "platform/Descriptor.h"
+#include "platform/FileLock.h"
 #include "platform/FileProbes.h"
 #include "platform/LexicalPath.h"
 #include "platform/TempFile.h"
@@ -235,7 +236,7 @@ bool ReplacementFile::create(mode_t mode)
     if (canNameUnnamedFiles()) {
         fd_.reset(::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
         if (fd_.isOpen())
-            return true;
+            return lockNewFile();
         // Only a file system without unnamed files sends to a named one: no
         // room or no right would refuse that as well.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
@@ -249,7 +250,7 @@ bool ReplacementFile::create(mode_t mode)
         fd_.reset(::openat(dir_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (fd_.isOpen()) {
             temp_ = std::move(temp);
-            return true;
+            return lockNewFile();
         }
         if (errno != EEXIST)
             break;
@@ -257,6 +258,23 @@ bool ReplacementFile::create(mode_t mode)
     const int failure = errno;
     held_.reset();
     errno = failure;
+    return false;
+}
+
+bool ReplacementFile::lockNewFile()
+{
+    // At once: an unnamed file no one else can open, and a temporary name
+    // has only just been made. Another process that took the lock first
+    // (through that name) only leaves the file without one.
+    lockError_ = tryLockExclusive(fd_.get()) ? 0 : errno;
+    if (lockError_ != 0)
+        return true;
+    // The lock lives as long as an open of the file: fd_ is closed before
+    // the rename, so that a failed close stops it.
+    lock_.reset(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+    if (lock_.isOpen())
+        return true;
+    discard();
     return false;
 }
 
@@ -349,12 +367,10 @@ bool ReplacementFile::commit(bool sync)
         const int closed = fd_.close();
         done = closed == 0 && ::renameat(dir_, temp_.c_str(), dir_, entryName_.c_str()) == 0;
     }
-    if (done) {
-        temp_.clear();
-        held_.reset();
-    } else {
+    if (done)
+        settle();
+    else
         discard();
-    }
     return done;
 }
 
@@ -380,10 +396,26 @@ bool ReplacementFile::readyToRename(std::optional<BlockedSignals>& held, struct 
 
 ReplacementFile::Swap ReplacementFile::commitOver(const struct stat& replaced, bool renameWhereNoSwap)
 {
+    const Swap swap = swapIn(replaced, renameWhereNoSwap);
+    // Whoever waits for the new file's lock takes it only now, and finds
+    // the name leading to the file that ended there.
+    lock_.reset();
+    return swap;
+}
+
+ReplacementFile::Swap ReplacementFile::swapIn(const struct stat& replaced, bool renameWhereNoSwap)
+{
     std::optional<BlockedSignals> held;
     struct stat mine;
     if (!readyToRename(held, mine))
         return Swap::Failed;
+    if (!lock_.isOpen()) {
+        if (renameWhereNoSwap)
+            return renameAfterCheck(replaced);
+        discard();
+        errno = lockError_;
+        return Swap::Failed;
+    }
     if (::renameat2(dir_, temp_.c_str(), dir_, entryName_.c_str(), RENAME_EXCHANGE) != 0) {
         if (errno == EINVAL && renameWhereNoSwap)
             return renameAfterCheck(replaced);
@@ -406,8 +438,7 @@ void ReplacementFile::removeOldCopy()
         leaveBehind(std::strerror(errno));
         return;
     }
-    temp_.clear();
-    held_.reset();
+    settle();
 }
 
 ReplacementFile::Swap ReplacementFile::swapBack(const struct stat& mine, const struct stat& out)
@@ -456,8 +487,7 @@ ReplacementFile::Swap ReplacementFile::renameAfterCheck(const struct stat& repla
         discard();
         return Swap::Failed;
     }
-    temp_.clear();
-    held_.reset();
+    settle();
     return Swap::Done;
 }
 
@@ -468,8 +498,7 @@ ReplacementFile::Swap ReplacementFile::commitNew()
     if (!readyToRename(held, mine))
         return Swap::Failed;
     if (::renameat2(dir_, temp_.c_str(), dir_, entryName_.c_str(), RENAME_NOREPLACE) == 0) {
-        temp_.clear();
-        held_.reset();
+        settle();
         return Swap::Done;
     }
     // A file system without that rename: a second name made only where
@@ -486,20 +515,26 @@ void ReplacementFile::leaveBehind(const std::string& reason)
 {
     leftBehind_ = temp_;
     leftBehindReason_ = reason;
+    settle();
+}
+
+void ReplacementFile::settle() noexcept
+{
     temp_.clear();
     held_.reset();
+    lock_.reset();
 }
 
 void ReplacementFile::discard() noexcept
 {
     const int error = errno;
     fd_.reset();
-    if (!temp_.empty()) {
-        // The name is ours; should it be gone already, nothing is left.
+    // The name is ours; should it be gone already, nothing is left. Its
+    // lock goes after it: a writer waiting for it then finds no file of
+    // ours at the name.
+    if (!temp_.empty())
         (void)::unlinkat(dir_, temp_.c_str(), 0);
-        temp_.clear();
-    }
-    held_.reset();
+    settle();
     errno = error;
 }
 

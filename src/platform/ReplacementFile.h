@@ -29,6 +29,12 @@ extern const char kReplacementPrefix[];
 /// a temporary name of fixed length (kReplacementPrefix), made exclusively,
 /// with every signal held back, so that only SIGKILL can leave that name
 /// behind.
+///
+/// The new file holds its own exclusive lock (flock) from its making until
+/// its commit is settled: a writer that takes a file's lock before it
+/// writes and finds the new file at the name before a swap back (see
+/// commitOver) waits for it, then finds the name leading elsewhere; nothing
+/// it writes goes into a file that is then removed.
 class ReplacementFile {
 public:
     ReplacementFile();
@@ -59,9 +65,12 @@ public:
     int openEntry(struct stat& info) const;
 
     // Creates the new file, open for reading and writing, in the directory,
-    // with mode (less the umask). False (errno set) when no file can be made
-    // there: EACCES, EPERM or EROFS when the directory takes none, ENOSPC or
-    // EDQUOT when there is no room for one.
+    // with mode (less the umask), and takes its lock. False (errno set) when
+    // no file can be made there: EACCES, EPERM or EROFS when the directory
+    // takes none, ENOSPC or EDQUOT when there is no room for one, EMFILE
+    // when the copy of its descriptor that holds the lock cannot be had. A
+    // lock refused (ENOLCK: a file system that keeps none) leaves the file
+    // without one (see commitOver).
     bool create(mode_t mode);
     // Returns the new file's descriptor; -1 before create and after commit.
     int fd() const noexcept { return fd_.get(); }
@@ -116,7 +125,13 @@ public:
     // Where the file system swaps no names and renameWhereNoSwap is set, the
     // entry is looked at once more and the new file renamed over it only where
     // it is still that file in that state (a file renamed in between the two
-    // steps is lost then).
+    // steps is lost then). So too where the new file holds no lock: without
+    // it, bytes another writer adds to it at the name would go with it at a
+    // swap back. Without renameWhereNoSwap such a new file is not committed:
+    // Failed, errno the lock's.
+    //
+    // The new file's lock is let go once the outcome is settled: after the
+    // new file, swapped back, is removed.
     Swap commitOver(const struct stat& replaced, bool renameWhereNoSwap = false);
     // Names the new file and gives it the entry's name only where there is
     // still no entry: NotThatFile, the new file removed, where something
@@ -130,6 +145,13 @@ public:
     void discard() noexcept;
 
 private:
+    // Takes the lock of the file just made, in a copy of its descriptor
+    // that outlives its close; false (errno set, the file removed) when no
+    // copy can be had. A lock refused leaves the file without one (why in
+    // lockError_).
+    bool lockNewFile();
+    // Swaps the new file in as commitOver does, its lock still held.
+    Swap swapIn(const struct stat& replaced, bool renameWhereNoSwap);
     // Gives the unnamed file a temporary name; false when it cannot.
     bool name();
     // Lets go of the directory, closing it when it was opened here.
@@ -144,17 +166,25 @@ private:
     // Puts back the file the new one was swapped in over, when that was
     // another than the file checked (out); see commitOver.
     Swap swapBack(const struct stat& mine, const struct stat& out);
-    // Commits as commitOver does, on a file system that swaps no names.
+    // Commits as commitOver does, on a file system that swaps no names or
+    // for a new file without its lock.
     Swap renameAfterCheck(const struct stat& replaced);
     // Lets go of the temporary name, which now holds another file than the
     // new one: it stays, with why in leftBehind().
     void leaveBehind(const std::string& reason);
+    // Forgets the temporary name (now another file's, or none) and lets go
+    // of the signals held and of the new file's lock: the commit is settled.
+    void settle() noexcept;
 
     int dir_ = -1;
     Descriptor ownDir_;  // dir_, when it was opened here
     std::string entryName_;
     std::string temp_;  // the new file's name; empty while it has none
     Descriptor fd_;
+    // A copy of fd_ holding the new file's lock until the commit is settled;
+    // closed when no lock could be taken (lockError_ then says why).
+    Descriptor lock_;
+    int lockError_ = 0;
     std::optional<BlockedSignals> held_;  // while a name of ours exists
     std::string leftBehind_;
     std::string leftBehindReason_;

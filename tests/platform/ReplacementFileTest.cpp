@@ -24,6 +24,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
@@ -173,18 +174,95 @@ extern "C" int unlinkat(int dir, const char* path, int flags)
     return next(dir, path, flags);
 }
 
+extern "C" int flock(int fd, int operation)
+{
+    using Flock = int (*)(int, int);
+    static const Flock next = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    if (const int error = runHook("flock")) {
+        errno = error;
+        return -1;
+    }
+    return next(fd, operation);
+}
+
+namespace {
+
+// A file "target" holding "old" in a directory of its own, its state when
+// checked, and a replacement of it, open.
+struct CheckedTarget {
+    CheckedTarget()
+    {
+        EXPECT_EQ(0, ::lstat(path.c_str(), &checked));
+        EXPECT_TRUE(file.open(path));
+    }
+
+    TempDir dir;
+    const std::string path = dir.write("target", "old");
+    struct stat checked {};
+    platform::ReplacementFile file;
+};
+
+// Another process's writer that appends as the README asks of one: the
+// file's lock, then, holding it, a check that the name still leads to the
+// file locked, else the same again on the file named now. It never waits:
+// append() is false while another open holds the lock, and is asked again.
+class LockingWriter {
+public:
+    LockingWriter(std::string path, std::string text) : path_(std::move(path)), text_(std::move(text)) {}
+    ~LockingWriter() { drop(); }
+    LockingWriter(const LockingWriter&) = delete;
+    LockingWriter& operator=(const LockingWriter&) = delete;
+
+    bool append()
+    {
+        for (;;) {
+            if (fd_ < 0)
+                fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+                return false;
+            struct stat locked {};
+            struct stat named {};
+            if (::fstat(fd_, &locked) == 0 && ::stat(path_.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+                locked.st_ino == named.st_ino) {
+                const bool written = writeText(fd_, text_);
+                drop();
+                return written;
+            }
+            drop();
+        }
+    }
+    // Whether it has a file open whose lock it waits for.
+    bool waiting() const { return fd_ >= 0; }
+
+private:
+    void drop()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+    std::string path_;
+    std::string text_;
+    int fd_ = -1;
+};
+
+} // namespace
+
 // The new file takes the name only from the file that was checked, still in
 // the state checked: a file renamed in at the name meanwhile (an analyser's
 // fresh result) keeps it, bytes appended meanwhile by a writer that takes
 // no lock stay, and of two fresh results the later one ends at the name.
 // Nothing but the new file is ever removed: a file that only the swap back
 // displaced stays, under the temporary name, and is told of; so is an old
-// copy that cannot be removed.
+// copy that cannot be removed. A writer that takes the lock and finds the
+// new file at the name before the swap back waits for it, and its bytes
+// land on the file that ends at the name.
 TEST(ReplacementFile, SwapsInOnlyOverTheFileThatWasChecked)
 {
     using Swap = platform::ReplacementFile::Swap;
     // At the first renameat2 (the swap in) and the second (the swap back).
-    enum Before { Nothing, RenameFirst, Append, RenameSecond, FailUnlink };
+    enum Before { Nothing, RenameFirst, Append, RenameSecond, AppendLocked, FailUnlink };
     struct Row {
         const char* what;
         std::vector<Before> events;
@@ -202,21 +280,24 @@ TEST(ReplacementFile, SwapsInOnlyOverTheFileThatWasChecked)
         {"an append, then a file renamed in before the swap back", {Append, RenameSecond}, Swap::NotThatFile,
          "second fresh", {"old appended"}, "another file was renamed over its name meanwhile"},
         {"the old copy cannot be removed", {FailUnlink}, Swap::Done, "old and new", {"old"}, "Input/output error"},
+        {"an append, then another's under the lock before the swap back", {Append, AppendLocked},
+         Swap::NotThatFile, "old appended locked", {}, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        TempDir dir;
-        const std::string target = dir.write("target", "old");
-        struct stat checked {};
-        ASSERT_EQ(0, ::lstat(target.c_str(), &checked));
-        platform::ReplacementFile file;
-        ASSERT_TRUE(file.open(target));
+        CheckedTarget checkedTarget;
+        const TempDir& dir = checkedTarget.dir;
+        const std::string& target = checkedTarget.path;
+        platform::ReplacementFile& file = checkedTarget.file;
         ASSERT_TRUE(file.create(0600));
         ASSERT_TRUE(writeText(file.fd(), "old and new"));
+        LockingWriter locking(target, " locked");
         std::size_t renames = 0;
         callHook() = [&](const std::string& call) {
             if (call == "unlinkat")
                 return std::find(row.events.begin(), row.events.end(), FailUnlink) != row.events.end() ? EIO : 0;
+            if (call != "renameat2")
+                return 0;
             const Before event = renames < row.events.size() ? row.events[renames] : Nothing;
             ++renames;
             if (event == RenameFirst || event == RenameSecond) {
@@ -224,11 +305,16 @@ TEST(ReplacementFile, SwapsInOnlyOverTheFileThatWasChecked)
                 EXPECT_EQ(0, std::rename(fresh.c_str(), target.c_str()));
             } else if (event == Append) {
                 std::ofstream(target, std::ios::app) << " appended";
+            } else if (event == AppendLocked) {
+                EXPECT_FALSE(locking.append()) << "the new file at the name is not locked";
             }
             return 0;
         };
-        const Swap swap = file.commitOver(checked);
+        const Swap swap = file.commitOver(checkedTarget.checked);
         callHook() = nullptr;
+        if (locking.waiting()) {
+            EXPECT_TRUE(locking.append()) << "the lock is still held after the commit";
+        }
         EXPECT_EQ(row.swap, swap);
         EXPECT_EQ(row.atName, dir.read("target"));
         std::vector<std::string> others;
@@ -242,6 +328,64 @@ TEST(ReplacementFile, SwapsInOnlyOverTheFileThatWasChecked)
             EXPECT_EQ(row.leftBehind.front(), dir.read(file.leftBehind()));
         else
             EXPECT_EQ("", file.leftBehind());
+    }
+}
+
+// The new file holds its lock from its making, against every other open of
+// it. One that holds none (a file system that keeps no lock) is never
+// swapped in, since a swap back would take away what others wrote to it at
+// the name: it is renamed over the file after a last look where the caller
+// allows that, as where no names are swapped, and not committed otherwise.
+TEST(ReplacementFile, ANewFileWithoutItsLockIsNeverSwappedIn)
+{
+    using Swap = platform::ReplacementFile::Swap;
+    struct Row {
+        const char* what;
+        int lockError;  // of the lock taken at create; 0: taken
+        bool renameWhereNoSwap;
+        Swap swap;
+        int error;  // errno of a failed commit
+        std::string atName;
+        int swaps;  // renameat2 calls
+    };
+    const Row rows[] = {
+        {"locked", 0, false, Swap::Done, 0, "new", 1},
+        {"no lock, renamed after a look", ENOLCK, true, Swap::Done, 0, "new", 0},
+        {"no lock, not committed", ENOLCK, false, Swap::Failed, ENOLCK, "old", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CheckedTarget target;
+        platform::ReplacementFile& file = target.file;
+        callHook() = [&](const std::string& call) { return call == "flock" ? row.lockError : 0; };
+        const bool created = file.create(0600);
+        callHook() = nullptr;
+        ASSERT_TRUE(created);
+        ASSERT_TRUE(writeText(file.fd(), "new"));
+        const int other = ::open(("/proc/self/fd/" + std::to_string(file.fd())).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        errno = 0;
+        EXPECT_EQ(row.lockError != 0, ::flock(other, LOCK_EX | LOCK_NB) == 0);
+        if (row.lockError == 0) {
+            EXPECT_EQ(EWOULDBLOCK, errno);
+        }
+        ::close(other);
+        int swaps = 0;
+        callHook() = [&](const std::string& call) {
+            swaps += call == "renameat2";
+            return 0;
+        };
+        errno = 0;
+        const Swap swap = file.commitOver(target.checked, row.renameWhereNoSwap);
+        const int error = errno;
+        callHook() = nullptr;
+        EXPECT_EQ(row.swap, swap);
+        if (row.swap == Swap::Failed) {
+            EXPECT_EQ(row.error, error);
+        }
+        EXPECT_EQ(row.swaps, swaps);
+        EXPECT_EQ(row.atName, target.dir.read("target"));
+        EXPECT_EQ((std::vector<std::string>{"target"}), directoryEntries(target.dir.path()));
     }
 }
 

@@ -137,3 +137,9 @@ at_held_call() {
     done
     return 1
 }
+
+# waits_for_lock_or_ended <pid> <log>: the run has ended, or its log says
+# that it waits for a message file's lock.
+waits_for_lock_or_ended() {
+    ! kill -0 "$1" 2>/dev/null || grep -qF "Warning : waiting for the lock of" "$2" 2>/dev/null
+}

@@ -241,6 +241,63 @@ exec diff \"\$@\""
         fi
     done
 
+    # Another run that takes the lock and finds the new message file at the
+    # name while a swap back is pending (a writer without the lock added a
+    # section to the old file just before the swap). It waits for the new
+    # file's lock, which the first run holds until the swap back is done; it
+    # then finds the file it read gone from the name and takes no section
+    # (exit 18): nothing it wrote is removed with the new file, and the first
+    # run's section lands once, after the added one. Its own section goes
+    # in place (it fits the new file's last page) or by a replacement.
+    local second how count room
+    rows=("in place|1" "by a replacement|400")
+    for row in "${rows[@]}"; do
+        IFS='|' read -r how count <<<"$row"
+        TEST "a second run finds the new message file at the name before its swap back (its section $how): it waits for the lock and ends with 18, none of its bytes removed"
+        if ! can_hold_at renameat2; then
+            skip "needs strace and the system call numbers of this machine"
+            continue
+        fi
+        many_suppressions 400
+        # The first run's new file ends 16 bytes into a page: room for the
+        # second run's section of one suppression.
+        room=$(((${#EXP} / 2 - 16) % PAGE))
+        fill_page "$T/out/a.c.err" "$room"
+        A_ERR=$(file_hex "$T/out/a.c.err")
+        local own=$EXP
+        exp_section
+        exp_sup "$T/cur/src/a.c" 2 1 77
+        added=$EXP
+        EXP=$own
+        local i
+        for ((i = 1; i <= count; i++)); do sup 1 0 3 "$i" 88; done | { reg 1 T '$ROOTPATH/src/a.c'; cat; } |
+            make_sup "$T/second.sup"
+        # The swap (the first renameat2) is held while the other writer
+        # appends; the swap back (the second) while the second run starts.
+        run_held_at renameat2:2
+        append_hex "$T/out/a.c.err" "$added"
+        release_run
+        wait_until 60 swapped_out_holds "$A_ERR$added" || test_failed "the old file never left the name"
+        hold_run
+        "$VANTREL" ZXC -sop "$T/cur" -sf "$T/second.sup" -sdt "$(gnu_diff)" -po "baseline::log=$T/log2.txt" \
+            "$T/cur/src/a.c" >"$T/stdout2" 2>"$T/stderr2" &
+        second=$!
+        wait_until 60 waits_for_lock_or_ended "$second" "$T/log2.txt" ||
+            test_failed "the second run neither ended nor waited for the lock"
+        release_run
+        wait "$spid"
+        rc=$?
+        expect_rc 0
+        expect_appended "$T/out/a.c.err" "$A_ERR$added"
+        wait "$second"
+        rc=$?
+        [ "$rc" != 0 ] || test_failed "the second run ended with 0, its section nowhere in a.c.err"
+        expect_rc 18
+        expect_log_has "$T/log2.txt" "Warning : waiting for the lock of $T/out/a.c.err"
+        expect_log_has "$T/log2.txt" "Error : section not appended to $T/out/a.c.err"
+        expect_entries "$T/out" a.c.err patch.xml
+    done
+
     TEST "the old copy of a replaced message file that cannot be removed: left, named in the log with the reason"
     if ! can_strace; then
         skip "strace cannot trace here"
