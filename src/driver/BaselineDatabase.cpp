@@ -366,7 +366,8 @@ bool BaselineDatabase::ordinaryTable(const char* table, const std::vector<const 
     // attached nothing and made nothing temporary, that is main's.
     QSqlQuery query(db_);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ? COLLATE NOCASE;"));
+    query.prepare(
+        QStringLiteral("SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ? COLLATE NOCASE;"));
     query.addBindValue(QString::fromLatin1(table));
     if (!query.exec()) {
         sqliteRefusal_ = refusalText(query.lastError());

@@ -66,8 +66,9 @@ TEST(BaselineDatabaseOpening, OnlyAUsableBaselineOpens)
          false},
         {"a virtual table as DT_Suppression",
          [&] {
-             return baseline("virtual.sup", {kRegistrationTable, "CREATE VIRTUAL TABLE DT_Suppression USING "
-                                                                 "fts5(SP_FileReg, SP_State, SP_Line, SP_Column, SP_Message)"});
+             return baseline("virtual.sup",
+                             {kRegistrationTable, "CREATE VIRTUAL TABLE DT_Suppression USING "
+                                                  "fts5(SP_FileReg, SP_State, SP_Line, SP_Column, SP_Message)"});
          },
          false},
         {"a column read computed", [&] { return baseline("computed.sup", {kRegistrationTable, computedLine}); }, false},

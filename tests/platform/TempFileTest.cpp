@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,14 +27,20 @@ TEST(TempFile, NamesAreFreshAndInTheDirectory)
     EXPECT_EQ("", platform::temporaryName("", "ktw"));
 }
 
-TEST(TempFile, CreateExclusiveRefusesExistingAndLinks)
+TEST(TempFile, CreateExclusiveRefusesExistingAndLinksAndKeepsToItsUser)
 {
     TempDir dir;
     const std::string path = dir.file("copy");
+    // The running user's alone, whatever the umask lets through.
+    const mode_t umask = ::umask(0);
     std::FILE* file = platform::createExclusive(path, true);
+    ::umask(umask);
     ASSERT_NE(nullptr, file);
     std::fputs("mine", file);
     std::fclose(file);
+    struct stat made {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &made));
+    EXPECT_EQ(0600u, made.st_mode & 07777);
     EXPECT_EQ(nullptr, platform::createExclusive(path, true));
     EXPECT_EQ("mine", dir.read("copy"));
 
