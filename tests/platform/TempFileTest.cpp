@@ -109,9 +109,11 @@ TEST(TempFile, PlantedNamesLeaveFreshOnes)
     for (int n = 0; n < 100; ++n) {
         char number[3];
         std::snprintf(number, sizeof number, "%02d", n);
-        dir.write(nameOf("ktw", ::getpid(), number), "planted");
+        dir.write(nameOf("ktw7", ::getpid(), number), "planted");
     }
-    const std::string name = platform::temporaryName(dir.path(), "ktw");
+    // A prefix of its own: a later directory may have this one's inode, and
+    // the leftovers are looked for once per directory and prefix.
+    const std::string name = platform::temporaryName(dir.path(), "ktw7");
     ASSERT_NE("", name);
     std::FILE* file = platform::createExclusive(name, true);
     ASSERT_NE(nullptr, file);
