@@ -4,7 +4,7 @@
 # Packages named as arguments are installed as well (scripts/fuzz.sh needs clang).
 set -euo pipefail
 
-packages=(cmake make g++ qtbase5-dev libqt5sql5-sqlite libgtest-dev diffutils sqlite3 coreutils libc-bin locales util-linux strace acl e2fsprogs git "$@")
+packages=(cmake make g++ qtbase5-dev libqt5sql5-sqlite libsqlite3-dev libgtest-dev diffutils sqlite3 coreutils libc-bin locales util-linux strace acl e2fsprogs git "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

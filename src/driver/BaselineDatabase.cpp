@@ -3,6 +3,7 @@
 #include "driver/BaselineSql.h"
 #include "driver/sqlplugin/KtwSqlitePlugin.h"
 #include "patch/FileDigest.h"
+#include "platform/AsciiCase.h"
 #include "platform/Descriptor.h"
 #include "platform/FileStatus.h"
 #include "platform/PathLookup.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <new>
 #include <set>
 #include <utility>
@@ -112,6 +114,7 @@ BaselineDatabase::~BaselineDatabase()
         *query = QSqlQuery();
     }
     // Ends the read transaction; nothing was written.
+    bound_.start();
     if (db_.isOpen())
         (void)db_.rollback();  // closing ends it as well
     closeAll();
@@ -160,6 +163,7 @@ bool BaselineDatabase::open(const platform::FileAt& file)
     std::vector<int> before;
     if (!platform::openDescriptors(before))
         return failedCheck(errno);
+    const std::uint64_t bytes = databaseBytes(path);
     // The URI keeps every byte of the path, and SQLite sees the path itself,
     // so the journal files of a WAL database lie beside it.
     db_.setDatabaseName(uri(path));
@@ -171,19 +175,63 @@ bool BaselineDatabase::open(const platform::FileAt& file)
     // file is answered from one state of the database. SQLite holds its read
     // lock (or its WAL snapshot) until the transaction ends, so a writer
     // waits for the run rather than change the rows between two files.
-    if (!db_.open(QString(), QStringLiteral("quenz")) || !db_.transaction() || !prepare()) {
+    //
+    // The checks that open it share one bound.
+    if (!db_.open(QString(), QStringLiteral("quenz")) || !boundQueries(bytes) || !db_.transaction() || !prepare() ||
+        bound_.passed()) {
         const int error = errno;
         if (error == ENOMEM || db_.lastError().nativeErrorCode() == QLatin1String("7"))  // SQLITE_NOMEM
             throw std::bad_alloc();
         if (error == EMFILE || error == ENFILE)
             openErrno_ = error;
+        else if (bound_.passed())
+            sqliteRefusal_ = QString::fromStdString(bound_.reason());
         else if (sqliteRefusal_.isEmpty())
             sqliteRefusal_ = refusalText(db_.lastError());
         closeAll();
         return false;
     }
-    // By then SQLite holds the database and its journal files open.
-    return openedOnlyWhatWasChecked(before, path);
+    // By then SQLite holds the database and its journal files open, and
+    // reads the -wal up to where it stood then.
+    if (!openedOnlyWhatWasChecked(before, path))
+        return false;
+    bound_.setDatabaseBytes(databaseBytes(path));
+    return true;
+}
+
+bool BaselineDatabase::boundQueries(std::uint64_t bytes)
+{
+    if (!bound_.install(db_)) {
+        sqliteRefusal_ = QStringLiteral("no bound can be put on its queries");
+        return false;
+    }
+    bound_.setDatabaseBytes(bytes);
+    return true;
+}
+
+std::uint64_t BaselineDatabase::databaseBytes(const std::string& path) const
+{
+    std::uint64_t bytes = 0;
+    struct stat state;
+    if (platform::statusOf(checked_.get(), state))
+        bytes += static_cast<std::uint64_t>(state.st_size);
+    // SQLite reads the -wal beside the name it was given.
+    platform::Descriptor wal(platform::openPathAt(platform::FileAt{AT_FDCWD, path + "-wal"}, true));
+    if (wal.isOpen() && platform::statusOf(wal.get(), state) && S_ISREG(state.st_mode))
+        bytes += static_cast<std::uint64_t>(state.st_size);
+    return bytes;
+}
+
+bool BaselineDatabase::run(QSqlQuery& query)
+{
+    bound_.start();
+    return query.exec();
+}
+
+bool BaselineDatabase::run(QSqlQuery& query, const QString& sql)
+{
+    bound_.start();
+    return query.exec(sql);
 }
 
 bool BaselineDatabase::failedCheck(int error)
@@ -274,6 +322,8 @@ bool BaselineDatabase::prepare()
     encoding_ = encoding == QLatin1String("UTF-16le")   ? Encoding::Utf16le
                 : encoding == QLatin1String("UTF-16be") ? Encoding::Utf16be
                                                         : Encoding::Utf8;
+    if (!ordinaryTables())
+        return false;
 
     // Preparing reads the schema: a missing table or column, or a writer's
     // lock past the busy wait, fails here.
@@ -301,6 +351,62 @@ bool BaselineDatabase::prepare()
                                   scansTableOnly(suppressions, QLatin1String(kAllSuppressionsQuery), 0)
                               ? Reading::Whole
                               : Reading::PerKey;
+    return true;
+}
+
+bool BaselineDatabase::ordinaryTables()
+{
+    return ordinaryTable(kRegistrationTableName, {std::begin(kRegistrationColumns), std::end(kRegistrationColumns)}) &&
+           ordinaryTable(kSuppressionTableName, {std::begin(kSuppressionColumns), std::end(kSuppressionColumns)});
+}
+
+bool BaselineDatabase::ordinaryTable(const char* table, const std::vector<const char*>& columns)
+{
+    // The queries name the table without a schema: on a connection that
+    // attached nothing and made nothing temporary, that is main's.
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ? COLLATE NOCASE;"));
+    query.addBindValue(QString::fromLatin1(table));
+    if (!query.exec()) {
+        sqliteRefusal_ = refusalText(query.lastError());
+        return false;
+    }
+    if (!query.next())
+        return !query.lastError().isValid();
+    const QString type = query.value(0).toString();
+    query.finish();
+    if (type != QLatin1String("table")) {
+        const QString kind = type == QLatin1String("view")      ? type
+                             : type == QLatin1String("virtual") ? QStringLiteral("virtual table")
+                                                                : type + QStringLiteral(" table");
+        sqliteRefusal_ = QStringLiteral("%1 is a %2, not an ordinary table").arg(QLatin1String(table), kind);
+        return false;
+    }
+    // A generated column that is not stored (hidden 2) is computed as it
+    // is read, by an expression the file's author wrote; a stored one (3)
+    // is read as any other.
+    query.prepare(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?, 'main');"));
+    query.addBindValue(QString::fromLatin1(table));
+    if (!query.exec()) {
+        sqliteRefusal_ = refusalText(query.lastError());
+        return false;
+    }
+    while (query.next()) {
+        const std::string name = platform::asciiUpper(query.value(0).toString().toStdString());
+        const bool read = std::any_of(columns.begin(), columns.end(),
+                                      [&](const char* column) { return platform::asciiUpper(column) == name; });
+        if (read && query.value(1).toInt() == 2) {
+            sqliteRefusal_ = QStringLiteral("%1 of %2 is computed as it is read, a generated column")
+                                 .arg(query.value(0).toString(), QLatin1String(table));
+            return false;
+        }
+    }
+    if (query.lastError().isValid()) {
+        sqliteRefusal_ = refusalText(query.lastError());
+        return false;
+    }
     return true;
 }
 

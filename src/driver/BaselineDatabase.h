@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/BaselineBound.h"
 #include "platform/Descriptor.h"
 #include "platform/FileAt.h"
 #include "util/U_Exception.h"
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -52,6 +54,10 @@ struct BaselineStamp {
 /// only where that is provably the same (both queries scan the table's own
 /// b-tree forward and nothing else); otherwise the query of each key runs,
 /// prepared once.
+///
+/// Only ordinary tables are read: a view, a virtual table or a column
+/// computed as it is read could make any query cost what its author likes.
+/// Every statement runs within a BaselineBound.
 class BaselineDatabase {
 public:
     // One row of RF_FileReg for a file.
@@ -84,9 +90,12 @@ public:
     // an empty user name and the password "quenz", and begins the one read
     // transaction every answer comes from, which lasts until the destructor.
     // False, with nothing left open, when it is no regular file, is no SQLite
-    // database, lacks a table or column the queries name, or stays locked by
-    // a writer past a short busy wait. Throws std::bad_alloc when SQLite ran
-    // short of memory.
+    // database, lacks a table or column the queries name, has a table the
+    // queries name that is no ordinary table (a view, a virtual table) or a
+    // column they read that is computed as it is read (a generated column
+    // that is not stored), passes the bound of its queries while it is
+    // checked, or stays locked by a writer past a short busy wait. Throws
+    // std::bad_alloc when SQLite ran short of memory.
     //
     // A link on the way is followed as platform::openPathAt allows, and
     // SQLite is handed the file that was checked, by the name the kernel
@@ -120,6 +129,8 @@ public:
     // 32-bit integer is left out and counted in skipped; NULL reads as 0.
     // False, with SQLite's error in error, when the query fails: anything but
     // a row or the end of the rows, in the table read whole or by the key.
+    // A query stopped by its bound fails with the bound's reason as its
+    // database text.
     bool registrations(const std::string& key, std::vector<Registration>& rows, int& skipped, QSqlError& error);
     // Fills rows with the suppression rows of the registration primary, in
     // the order SQLite gives them; each is read once per run. A row with a
@@ -156,8 +167,26 @@ private:
     };
 
     // Checks the schema and chooses how each table is read; false when the
-    // per-key queries do not prepare.
+    // per-key queries do not prepare or a table is not one to read.
     bool prepare();
+    // Returns whether each table the queries name is an ordinary table whose
+    // columns they read are stored; false, with the reason kept, when one is
+    // not. A table that is missing is left to the queries, which say so.
+    bool ordinaryTables();
+    // Returns whether table (columns: those the queries read) is missing or
+    // ordinary, its reason kept where it is not; false also when SQLite
+    // cannot tell.
+    bool ordinaryTable(const char* table, const std::vector<const char*>& columns);
+    // Puts the bound for a database of bytes on the open connection; false,
+    // with the reason kept, when the connection cannot be bounded.
+    bool boundQueries(std::uint64_t bytes);
+    // Returns the bytes SQLite can read of the database: its file's, and
+    // those of a -wal beside path (none where it cannot be looked at).
+    std::uint64_t databaseBytes(const std::string& path) const;
+    // Runs query (prepared, values bound) within a fresh bound.
+    bool run(QSqlQuery& query);
+    // Runs sql as query within a fresh bound.
+    bool run(QSqlQuery& query, const QString& sql);
     // Returns whether every file SQLite opened since the descriptors before
     // were open is the database checked_ holds or a journal file beside its
     // name path that the rule reaches; false, with the reason kept and
@@ -193,6 +222,8 @@ private:
     // in group; false when the query fails.
     bool queryRegistrations(QSqlQuery& query, const QVariant& value, Group<Registration>& group);
 
+    // Before the connection: SQLite calls it until the connection is gone.
+    BaselineBound bound_;
     QSqlDatabase db_;
     // The database file as it was checked, open for as long as SQLite has
     // it open; none before.

@@ -135,8 +135,8 @@ bool BaselineDatabase::loadRegistrations(QSqlError& error)
 {
     QSqlQuery query(db_);
     query.setForwardOnly(true);
-    if (!query.exec(QLatin1String(kAllRegistrationsQuery))) {
-        error = query.lastError();
+    if (!run(query, QLatin1String(kAllRegistrationsQuery))) {
+        error = bound_.explain(query.lastError());
         return false;
     }
     const auto decode = [this](const QByteArray& text) { return utf8Of(text); };
@@ -147,14 +147,14 @@ bool BaselineDatabase::loadRegistrations(QSqlError& error)
         const QByteArray name = query.value(1).toByteArray();
         addRegistration(query.value(2), query.value(3), registrationsByName_[name.toStdString()], decode);
     }
-    error = query.lastError();
+    error = bound_.explain(query.lastError());
     return !error.isValid();
 }
 
 bool BaselineDatabase::queryRegistrations(QSqlQuery& query, const QVariant& value, Group<Registration>& group)
 {
     query.bindValue(0, value);
-    if (!query.exec())
+    if (!run(query))
         return false;
     const auto decode = [this](const QByteArray& text) { return utf8Of(text); };
     while (query.next())
@@ -198,7 +198,7 @@ bool BaselineDatabase::registrations(const std::string& key, std::vector<Registr
     QSqlQuery& query = bindText ? registrationQuery_ : registrationRawQuery_;
     const QVariant value = bindText ? QVariant(upperText) : QVariant(QByteArray::fromStdString(upper));
     if (!queryRegistrations(query, value, group)) {
-        error = query.lastError();
+        error = bound_.explain(query.lastError());
         query.finish();
         return false;
     }
@@ -211,8 +211,8 @@ BaselineDatabase::Load BaselineDatabase::loadSuppressions(QSqlError& error)
 {
     QSqlQuery query(db_);
     query.setForwardOnly(true);
-    if (!query.exec(QLatin1String(kAllSuppressionsQuery))) {
-        error = query.lastError();
+    if (!run(query, QLatin1String(kAllSuppressionsQuery))) {
+        error = bound_.explain(query.lastError());
         return Load::Failed;
     }
     while (query.next()) {
@@ -230,7 +230,7 @@ BaselineDatabase::Load BaselineDatabase::loadSuppressions(QSqlError& error)
             continue;
         addSuppression(query, 2, suppressionsByPrimary_[static_cast<int>(primary)]);
     }
-    error = query.lastError();
+    error = bound_.explain(query.lastError());
     return error.isValid() ? Load::Failed : Load::Done;
 }
 
@@ -255,10 +255,10 @@ bool BaselineDatabase::suppressions(int primary, std::vector<Suppression>& rows,
         Group<Suppression> group;
         if (suppressionReading_ == Reading::PerKey) {
             suppressionQuery_.bindValue(0, primary, QSql::In);
-            bool complete = suppressionQuery_.exec();
+            bool complete = run(suppressionQuery_);
             while (complete && suppressionQuery_.next())
                 addSuppression(suppressionQuery_, 0, group);
-            error = suppressionQuery_.lastError();
+            error = bound_.explain(suppressionQuery_.lastError());
             complete = !error.isValid();
             suppressionQuery_.finish();
             if (!complete)

@@ -21,4 +21,10 @@ inline constexpr char kSuppressionQuery[] = "SELECT SP_State, SP_Line, SP_Column
 inline constexpr char kAllSuppressionsQuery[] =
     "SELECT typeof(SP_FileReg), SP_FileReg, SP_State, SP_Line, SP_Column, SP_Message FROM DT_Suppression;";
 
+// The tables the queries read and, of each, the columns they read.
+inline constexpr char kRegistrationTableName[] = "RF_FileReg";
+inline constexpr const char* kRegistrationColumns[] = {"FR_Primary", "FR_Ident", "FR_Name"};
+inline constexpr char kSuppressionTableName[] = "DT_Suppression";
+inline constexpr const char* kSuppressionColumns[] = {"SP_FileReg", "SP_State", "SP_Line", "SP_Column", "SP_Message"};
+
 } // namespace baseline_sql

@@ -29,8 +29,8 @@ bool isReadableFile(const std::string& path);
 // read.
 std::string currentDirectory();
 
-// Returns a fresh name "ktw<process id>-<n>.tmp" in directory for a temporary
-// file; "" when none can be made there. No file is created; the copies that
+// Returns a fresh name "ktw<process id>-<random>.tmp" in directory for a
+// temporary file; "" when none can be made there. No file is created; the copies that
 // killed runs left there are removed first.
 std::string temporaryName(const std::string& directory);
 

@@ -245,8 +245,8 @@ bool ReplacementFile::create(mode_t mode)
     // A name of our own, never a file someone else made. It exists from the
     // open on, so the signals are held back from before it.
     held_.emplace();
-    for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
-        std::string temp = temporaryName(kReplacementPrefix, attempt);
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        std::string temp = temporaryName(kReplacementPrefix);
         fd_.reset(::openat(dir_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (fd_.isOpen()) {
             temp_ = std::move(temp);
@@ -329,8 +329,8 @@ void ReplacementFile::takeRightsFrom(int original, const struct stat& info) cons
 bool ReplacementFile::name()
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-    for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
-        std::string temp = temporaryName(kReplacementPrefix, attempt);
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        std::string temp = temporaryName(kReplacementPrefix);
         if (::linkat(AT_FDCWD, self.c_str(), dir_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
             (errno != EEXIST && ::linkat(fd_.get(), "", dir_, temp.c_str(), AT_EMPTY_PATH) == 0)) {
             temp_ = std::move(temp);

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <tuple>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +21,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kPidDigits = 10;
-constexpr std::size_t kNumberDigits = 2;
+constexpr std::size_t kRandomDigits = 16;
 constexpr char kSuffix[] = ".tmp";
 constexpr std::size_t kSuffixLength = sizeof kSuffix - 1;
 
@@ -29,24 +32,51 @@ bool digitsAt(const std::string& text, std::size_t from, std::size_t count)
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool hexDigitsAt(const std::string& text, std::size_t from, std::size_t count)
+{
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                       text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Fills bits from the kernel's random source; false when it gives none.
+bool randomBits(std::uint64_t& bits)
+{
+    unsigned char bytes[sizeof bits];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    std::memcpy(&bits, bytes, sizeof bits);
+    return true;
+}
+
 } // namespace
 
-std::string temporaryName(const std::string& prefix, int number)
+std::string temporaryName(const std::string& prefix)
 {
+    std::uint64_t bits = 0;
+    if (!randomBits(bits))
+        return std::string();
     // A pid_t has at most 10 digits.
-    char tail[32];
-    std::snprintf(tail, sizeof tail, "%010ld-%02d%s", static_cast<long>(::getpid()), number % kTemporaryNames,
-                  kSuffix);
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "%010ld-%016llx%s", static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(bits), kSuffix);
     return prefix + tail;
 }
 
 pid_t processOfTemporaryName(const std::string& name, const std::string& prefix)
 {
-    const std::size_t length = prefix.size() + kPidDigits + 1 + kNumberDigits + kSuffixLength;
+    const std::size_t length = prefix.size() + kPidDigits + 1 + kRandomDigits + kSuffixLength;
     const std::size_t pidAt = prefix.size();
-    const std::size_t numberAt = pidAt + kPidDigits + 1;
+    const std::size_t randomAt = pidAt + kPidDigits + 1;
     if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 || !digitsAt(name, pidAt, kPidDigits) ||
-        name[numberAt - 1] != '-' || !digitsAt(name, numberAt, kNumberDigits) ||
+        name[randomAt - 1] != '-' || !hexDigitsAt(name, randomAt, kRandomDigits) ||
         name.compare(length - kSuffixLength, kSuffixLength, kSuffix) != 0)
         return 0;
     const long long pid = std::stoll(name.substr(pidAt, kPidDigits));
@@ -89,16 +119,19 @@ std::string temporaryName(const std::string& directory, const std::string& prefi
 
     // Directories known by their identity, whatever their spelling.
     static std::set<std::tuple<dev_t, ino_t, std::string>> cleaned;
-    static int next = 0;
     if (cleaned.emplace(info.st_dev, info.st_ino, prefix).second) {
         const Descriptor fd(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (fd.isOpen())
             removeStaleTemporaries(fd.get(), prefix);
     }
     const std::string base = directory.back() == '/' ? directory : directory + "/";
-    for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
-        const std::string candidate = base + temporaryName(prefix, next);
-        next = (next + 1) % kTemporaryNames;
+    // A name someone put there is passed over for a fresh one; no one
+    // can put one there for every name this process may draw.
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        const std::string name = temporaryName(prefix);
+        if (name.empty())
+            return name;
+        const std::string candidate = base + name;
         struct stat existing {};
         if (::lstat(candidate.c_str(), &existing) != 0 && errno == ENOENT)
             return candidate;

@@ -7,17 +7,21 @@
 
 // The program's own temporary files: converted copies of input files and the
 // new files that replace message files and "patch.xml". All are named in one
-// way, "<prefix><process id, 10 digits>-<number, 2 digits>.tmp": of one
-// length for a prefix, so a name fits wherever the file it stands for does,
-// and telling which process made it, so that what a killed run left behind
-// can be told from what a live one is still writing.
+// way, "<prefix><process id, 10 digits>-<64 random bits, 16 hex digits>.tmp":
+// of one length for a prefix, so a name fits wherever the file it stands for
+// does; telling which process made it, so that what a killed run left behind
+// can be told from what a live one is still writing; and with a part that no
+// one else can know beforehand, so that no other user can take a run's names
+// from it in a directory that others write (/tmp).
 namespace platform {
 
-// The number of names one process has for one prefix in one directory.
-constexpr int kTemporaryNames = 100;
+// The fresh names one process tries in a directory before it gives up: each
+// was taken only by a chance of one in 2^64.
+constexpr int kTemporaryNameTries = 8;
 
-// Returns the name (no directory) numbered number (0 to 99) of this process.
-std::string temporaryName(const std::string& prefix, int number);
+// Returns a fresh name (no directory) of this process for prefix, its random
+// part drawn anew; "" when the system gives no random bits.
+std::string temporaryName(const std::string& prefix);
 
 // Returns the process whose temporary name with prefix name is; 0 when it is
 // none.
@@ -31,9 +35,10 @@ pid_t processOfTemporaryName(const std::string& name, const std::string& prefix)
 void removeStaleTemporaries(int dirfd, const std::string& prefix);
 
 // Returns "<directory>/<a temporary name of prefix>" that did not exist when
-// it was made; "" when the directory is not a writable directory or every
-// name of this process is taken. No file is created. The first call for a
-// directory in a process removes the stale temporaries of prefix there.
+// it was made; "" when the directory is not a writable directory, no random
+// bits can be had or kTemporaryNameTries fresh names were all taken. No file
+// is created. The first call for a directory in a process removes the stale
+// temporaries of prefix there.
 std::string temporaryName(const std::string& directory, const std::string& prefix);
 
 // Creates path for writing, exclusively (never following a planted link,

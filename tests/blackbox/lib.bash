@@ -108,6 +108,21 @@ run_vantrel_small() {
     rc=$?
 }
 
+# run_vantrel_within <seconds> <args...>: run_vantrel_small under a
+# deadline, for a run that a fault could keep going for ever: one that has
+# not ended by itself when the seconds pass is stopped (SIGTERM, then
+# SIGKILL) and fails the test.
+run_vantrel_within() {
+    local seconds=$1
+    shift
+    (
+        sanitized || ulimit -v 2000000
+        exec timeout -k 5 "$seconds" "$VANTREL" ZXC "$@"
+    ) >"$T/stdout" 2>"$T/stderr"
+    rc=$?
+    [ "$rc" != 124 ] || test_failed "vantrel had not ended after $seconds seconds"
+}
+
 # run_raw <args...>: the same without the product argument.
 run_raw() {
     "$VANTREL" "$@" >"$T/stdout" 2>"$T/stderr"

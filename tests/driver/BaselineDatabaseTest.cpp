@@ -193,10 +193,6 @@ TEST(BaselineDatabaseReading, AnswersAsTheQueryOfEachKeyWould)
           "CREATE TABLE DT_Suppression (ID INTEGER, SP_FileReg TEXT, SP_State INTEGER, SP_Line INTEGER, "
           "SP_Column INTEGER, SP_Message INTEGER)"},
          Reading::Whole, Reading::PerKey, "RF_FileReg", {"INSERT INTO DT_Suppression VALUES (20, '02', 0, 3, 1, 19)"}},
-        {"a view",
-         {"CREATE TABLE RF_Base (" + registration + ")", plainSuppression,
-          "CREATE VIEW RF_FileReg AS SELECT * FROM RF_Base ORDER BY FR_Ident DESC"},
-         Reading::PerKey, Reading::Whole, "RF_Base"},
         {"a UTF-16le database",
          {"PRAGMA encoding = 'UTF-16le'", plainRegistration, plainSuppression}, Reading::Whole, Reading::Whole},
         {"a UTF-16be database with an expression index",

@@ -23,7 +23,8 @@
 namespace {
 
 // A file that is no usable baseline does not open, and leaves nothing open:
-// no SQLite file, no tables, a table or column missing, a directory, a FIFO
+// no SQLite file, no tables, a table or column missing, a table that is no
+// ordinary table or a column read that is computed, a directory, a FIFO
 // (which must not block), a device. The digest is taken of a regular file
 // only.
 TEST(BaselineDatabaseOpening, OnlyAUsableBaselineOpens)
@@ -32,6 +33,12 @@ TEST(BaselineDatabaseOpening, OnlyAUsableBaselineOpens)
     TempDir dir;
     const QString noMessage = "CREATE TABLE DT_Suppression (SP_FileReg, SP_State, SP_Line, SP_Column)";
     const QString noIdent = "CREATE TABLE RF_FileReg (FR_Primary, FR_Name)";
+    // A column computed as it is read runs an expression of the file's
+    // author on every row; a stored one, or one no query reads, does not.
+    const QString computed = "CREATE TABLE DT_Suppression (SP_FileReg, SP_State, SP_Column, SP_Message, ";
+    const QString computedLine = computed + "SP_Line GENERATED ALWAYS AS (SP_Column + 1) VIRTUAL)";
+    const QString storedLine = computed + "SP_Line GENERATED ALWAYS AS (SP_Column + 1) STORED)";
+    const QString computedUnread = computed + "SP_Line, Extra GENERATED ALWAYS AS (SP_Column + 1) VIRTUAL)";
     struct Case {
         const char* what;
         std::function<std::string()> make;
@@ -51,6 +58,23 @@ TEST(BaselineDatabaseOpening, OnlyAUsableBaselineOpens)
         {"no RF_FileReg", [&] { return baseline("noReg.sup", {kSuppressionTable}); }, false},
         {"no SP_Message", [&] { return baseline("noMessage.sup", {kRegistrationTable, noMessage}); }, false},
         {"no FR_Ident", [&] { return baseline("noIdent.sup", {noIdent, kSuppressionTable}); }, false},
+        {"a view as RF_FileReg",
+         [&] {
+             return baseline("view.sup", {"CREATE TABLE RF_Base (FR_Primary, FR_Ident, FR_Name)", kSuppressionTable,
+                                          "CREATE VIEW RF_FileReg AS SELECT * FROM RF_Base"});
+         },
+         false},
+        {"a virtual table as DT_Suppression",
+         [&] {
+             return baseline("virtual.sup",
+                             {kRegistrationTable, "CREATE VIRTUAL TABLE DT_Suppression USING "
+                                                  "fts5(SP_FileReg, SP_State, SP_Line, SP_Column, SP_Message)"});
+         },
+         false},
+        {"a column read computed", [&] { return baseline("computed.sup", {kRegistrationTable, computedLine}); }, false},
+        {"a stored generated column", [&] { return baseline("stored.sup", {kRegistrationTable, storedLine}); }, true},
+        {"an unread column computed",
+         [&] { return baseline("unread.sup", {kRegistrationTable, computedUnread}); }, true},
         {"a directory", [&] { ::mkdir(dir.file("dir.sup").c_str(), 0700); return dir.file("dir.sup"); }, false},
         {"a FIFO", [&] { ::mkfifo(dir.file("fifo.sup").c_str(), 0600); return dir.file("fifo.sup"); }, false},
         {"a device", [] { return std::string("/dev/null"); }, false},

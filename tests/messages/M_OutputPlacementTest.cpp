@@ -259,7 +259,7 @@ TEST_F(M_OutputTest, AppendRemovesTemporariesOfKilledRunsOncePerDirectory)
     const pid_t dead = deadPid();
     const auto ours = [](pid_t pid, int attempt) {
         char name[64];
-        std::snprintf(name, sizeof name, ".vantrel-%010d-%02d.tmp", static_cast<int>(pid), attempt);
+        std::snprintf(name, sizeof name, ".vantrel-%010d-%016x.tmp", static_cast<int>(pid), attempt);
         return std::string(name);
     };
     ASSERT_EQ(0, ::mkdir(dir.file("out").c_str(), 0755));

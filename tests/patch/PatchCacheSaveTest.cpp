@@ -269,8 +269,8 @@ TEST_F(PatchCacheFile, KilledSaveLeavesNothingBehind)
         bool removed;
     };
     char ours[2][64];
-    std::snprintf(ours[0], sizeof ours[0], ".vantrel-%010d-00.tmp", static_cast<int>(child));
-    std::snprintf(ours[1], sizeof ours[1], ".vantrel-%010d-17.tmp", static_cast<int>(child));
+    std::snprintf(ours[0], sizeof ours[0], ".vantrel-%010d-0000000000000000.tmp", static_cast<int>(child));
+    std::snprintf(ours[1], sizeof ours[1], ".vantrel-%010d-0123456789abcdef.tmp", static_cast<int>(child));
     const std::vector<Row> rows = {
         {ours[0], true},                          {ours[1], true},
         {std::string(ours[0]) + ".bak", false},   {"patch.xml.bak", false},

@@ -578,11 +578,12 @@ TEST(ReplacementFile, RefusesAnOwnerItMayNotGive)
 
 namespace {
 
-// A temporary name of a replacement of process pid, written out by hand.
+// A temporary name of a replacement of process pid, written out by hand,
+// with a random part that attempt makes.
 std::string temporaryOf(pid_t pid, int attempt)
 {
     char name[64];
-    std::snprintf(name, sizeof name, ".vantrel-%010d-%02d.tmp", static_cast<int>(pid), attempt);
+    std::snprintf(name, sizeof name, ".vantrel-%010d-%016x.tmp", static_cast<int>(pid), attempt);
     return name;
 }
 
@@ -612,12 +613,13 @@ TEST(ReplacementFile, StaleTemporariesOfEndedProcessesAreRemoved)
         {temporaryOf(ended, 0), true},
         {temporaryOf(ended, 99), true},
         {temporaryOf(::getpid(), 0), false},  // a replacement may be under way
-        {".vantrel-" + dead + "-00.tmp", false},  // the pid not of ten digits
+        {".vantrel-" + dead + "-0000000000000000.tmp", false},  // the pid not of ten digits
+        {".vantrel-" + std::string(10 - dead.size(), '0') + dead + "-00.tmp", false},  // the older form
         {temporaryOf(ended, 0) + "x", false},
         {"x" + temporaryOf(ended, 0), false},
         {"build.err.20240611.2.tmp", false},  // a user's own
         {"a.c.err." + dead + ".0.tmp", false},
-        {".vantrel-0000000000-00.tmp", false},  // no process 0
+        {".vantrel-0000000000-0000000000000000.tmp", false},  // no process 0
     };
     for (const Row& row : rows)
         dir.write(row.name, "x");

@@ -1,7 +1,11 @@
 # The baseline answers as SQLite does: rows in the order of the query of
 # each key (indexes included), names compared as their bytes, values that
 # are no 32-bit integers left out; and a baseline that cannot be used
-# touches nothing.
+# touches nothing; nor does one that makes its queries cost what its author
+# likes, and a query that passes its bound ends the run.
+
+# shellcheck source=../helpers/looping_btree.bash
+. "$HERE/helpers/looping_btree.bash" || exit 2
 
 # a.c, unchanged since the baseline (GNU diff prints nothing: no mapping),
 # named by the diagnostics of a.c.err; its suppressions go in by the caller.
@@ -33,8 +37,9 @@ add_b_and_c() {
     C_ERR=$(file_hex "$T/out/c.c.err")
 }
 
+# Within a deadline: a baseline can be made to keep a query going for ever.
 run_baseline() {
-    run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$REC" -po baseline::log=- "$A"
+    run_vantrel_within 120 -sop "$T/cur" -sf "$SUP" -sdt "$REC" -po baseline::log=- "$A"
     expect_rc 0
     expect_empty "$T/stderr"
 }
@@ -360,7 +365,14 @@ esac"
         "a table without SP_Message|no such column: SP_Message"
         "a FIFO|Invalid argument"
         "a directory|Invalid argument"
+        "a view of an endless recursion without rows as DT_Suppression|DT_Suppression is a view, not an ordinary table"
+        "a view of an endless recursion's rows as DT_Suppression|DT_Suppression is a view, not an ordinary table"
+        "a view of an endless recursion's rows as RF_FileReg|RF_FileReg is a view, not an ordinary table"
+        "a virtual table (fts5) as DT_Suppression|DT_Suppression is a virtual table, not an ordinary table"
+        "a column computed as it is read|SP_Line of DT_Suppression is computed as it is read, a generated column"
     )
+    # The rows of a view without end: SQLite computes them as it is read.
+    local endless="WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c)"
     local row kind reason
     for row in "${kinds[@]}"; do
         IFS='|' read -r kind reason <<<"$row"
@@ -375,6 +387,28 @@ esac"
                 CREATE TABLE DT_Suppression (SP_FileReg, SP_State, SP_Line, SP_Column);" ;;
         "a FIFO") mkfifo "$SUP" ;;
         "a directory") mkdir "$SUP" ;;
+        "a view of an endless recursion without rows as DT_Suppression")
+            reg 1 T '$ROOTPATH/src/a.c' | make_sup "$SUP"
+            sqlite3 "$SUP" "DROP TABLE DT_Suppression; CREATE VIEW DT_Suppression AS $endless
+                SELECT 1 AS SP_FileReg, 0 AS SP_State, n AS SP_Line, 1 AS SP_Column, n AS SP_Message FROM c WHERE n < 0" ;;
+        "a view of an endless recursion's rows as DT_Suppression")
+            reg 1 T '$ROOTPATH/src/a.c' | make_sup "$SUP"
+            sqlite3 "$SUP" "DROP TABLE DT_Suppression; CREATE VIEW DT_Suppression AS $endless
+                SELECT 1 AS SP_FileReg, 0 AS SP_State, n AS SP_Line, 1 AS SP_Column, n AS SP_Message FROM c" ;;
+        "a view of an endless recursion's rows as RF_FileReg")
+            sup 1 0 3 1 30 | make_sup "$SUP"
+            sqlite3 "$SUP" "DROP TABLE RF_FileReg; CREATE VIEW RF_FileReg AS $endless
+                SELECT n AS FR_Primary, 'T' AS FR_Ident, '\$ROOTPATH/src/a.c' AS FR_Name FROM c" ;;
+        "a virtual table (fts5) as DT_Suppression")
+            reg 1 T '$ROOTPATH/src/a.c' | make_sup "$SUP"
+            sqlite3 "$SUP" "DROP TABLE DT_Suppression;
+                CREATE VIRTUAL TABLE DT_Suppression USING fts5(SP_FileReg, SP_State, SP_Line, SP_Column, SP_Message);
+                $(sup 1 0 3 1 30)" ;;
+        "a column computed as it is read")
+            reg 1 T '$ROOTPATH/src/a.c' | make_sup "$SUP"
+            sqlite3 "$SUP" "DROP TABLE DT_Suppression; CREATE TABLE DT_Suppression (SP_FileReg, SP_State, SP_Column,
+                SP_Message, SP_Line GENERATED ALWAYS AS (SP_Column + 2) VIRTUAL);
+                INSERT INTO DT_Suppression VALUES (1, 0, 1, 30)" ;;
         esac
         run_baseline
         expect_log_has "$T/stdout" "db file exists obtaining hash of sup file"
@@ -385,6 +419,71 @@ esac"
         expect_log_pair "$T/stdout" "unable to open for read $SUP" "Reason : $reason"
         expect_untouched
     done
+
+    # <table that leads to its rows over and over>|<the log's lines before
+    # the reason>. RF_FileReg registers another file only: its reading
+    # finds no row of a.c, ever.
+    local loops=(
+        "DT_Suppression|ERROR : unable to obtain suppressions for \$ROOTPATH/src/a.c"
+        "RF_FileReg|ERROR : unable to obtain file information
+@ \$ROOTPATH/src/a.c"
+    )
+    local table before_reason size bound
+    for row in "${loops[@]}"; do
+        IFS='|' read -r -d '' table before_reason <<<"$row"
+        before_reason=${before_reason%$'\n'}
+        TEST "an ordinary $table that leads to its rows over and over: its query stops at its bound, exit 18"
+        {
+            reg 1 T '$ROOTPATH/src/a.c'
+            reg 2 T '$ROOTPATH/src/other.c'
+            for i in $(seq 3000); do sup 1 0 "$i" 1 "$i"; done
+        } | {
+            if [ "$table" = RF_FileReg ]; then grep -v "'\$ROOTPATH/src/a.c'"; else cat; fi
+        } | looping_table "$SUP" "$table"
+        run_vantrel_within 120 -sop "$T/cur" -sf "$SUP" -sdt "$REC" -po baseline::log=- "$A"
+        expect_rc 18
+        # The bound: 16 steps for each byte of the baseline, a million at least.
+        size=$(stat -c %s "$SUP")
+        bound=$((size * 16 > 1000000 ? size * 16 : 1000000))
+        log_of "$T/stdout" >"$T/log.masked"
+        grep -B"$(grep -c '' <<<"$before_reason")" -A1 -xF "@ the query passed its bound of $bound steps" \
+            "$T/log.masked" >"$T/failure.log"
+        expect_file "$T/failure.log" "@ $before_reason
+@ the query passed its bound of $bound steps
+@ Unable to fetch row
+"
+        expect_file "$T/stderr" "ERROR: the baseline could not be read for \$ROOTPATH/src/a.c: the query passed its bound of $bound steps
+"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_missing "$T/out/patch.xml"
+    done
+
+    TEST "baselines of 200,000 registrations and suppressions are read within the bound, whole and by each key"
+    {
+        echo "BEGIN;"
+        echo "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 200000)
+            INSERT INTO RF_FileReg SELECT n + 1, 'T', '\$ROOTPATH/src/f' || n || '.c' FROM c;"
+        echo "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 200000)
+            INSERT INTO DT_Suppression SELECT n + 1, 0, 1, 1, n FROM c;"
+        # a.c's last, so that a reading meets it after every other row.
+        reg 1 T '$ROOTPATH/src/a.c'
+        sup 1 0 3 1 13
+        sup 1 0 5 1 15
+        echo "COMMIT;"
+    } | make_sup "$SUP"
+    run_baseline
+    expect_log_has "$T/stdout" "Ident :  \$ROOTPATH/src/a.c T"
+    exp_section
+    exp_sup "$A" 3 1 13
+    exp_sup "$A" 5 1 15
+    expect_appended "$T/out/a.c.err" "$A_ERR"
+    # Indexes that serve no key: the query of each key reads a whole index.
+    sqlite3 "$SUP" "CREATE INDEX c ON RF_FileReg(FR_Name, FR_Ident, FR_Primary);
+        CREATE INDEX d ON DT_Suppression(SP_Line, SP_FileReg, SP_State, SP_Column, SP_Message);"
+    A_ERR=$(file_hex "$T/out/a.c.err")
+    rm "$T/out/patch.xml"
+    run_baseline
+    expect_appended "$T/out/a.c.err" "$A_ERR"
 
     TEST "a device as the baseline touches nothing"
     SUP=/dev/null

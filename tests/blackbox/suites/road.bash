@@ -282,7 +282,7 @@ SUITE_road() {
             expect_rc 0
             exp_a
             expect_appended "$T/out/a.c.err" "$A_ERR"
-            grep -q "openat(.*\"$T/private/ktw[0-9]*-[0-9]*\.tmp\".*O_CREAT" "$T/trace" ||
+            grep -q "openat(.*\"$T/private/ktw[0-9]\{10\}-[0-9a-f]\{16\}\.tmp\".*O_CREAT" "$T/trace" ||
                 test_failed "no temporary file was made in TMPDIR"
             [ -z "$(ls -A "$T/private")" ] || test_failed "temporary files were left in TMPDIR"
         fi

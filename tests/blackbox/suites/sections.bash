@@ -125,7 +125,7 @@ $(diff "$T/acl.before" "$T/acl.after")"
     setup_spanning
     local dead ours
     dead=$(dead_pid)
-    ours=$(printf '.vantrel-%010d-00.tmp' "$dead")
+    ours=$(printf '.vantrel-%010d-0123456789abcdef.tmp' "$dead")
     write_hex "$T/out/$ours" "00"
     write_hex "$T/out/build.err.20240611.2.tmp" "$(hexs "the user's")"
     write_hex "$T/out/a.c.err.$dead.0.tmp" "$(hexs "not ours either")"

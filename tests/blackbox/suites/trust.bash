@@ -119,6 +119,38 @@ SUITE_trust() {
         expect_file "$T/secret" "root only"
     fi
 
+    TEST "another user's names in the shared temporary directory, for every name a run's process id had, never end the run"
+    if [ "$(id -u)" != 0 ]; then
+        skip "needs root to be another user than the run's"
+    elif ! unshare --pid --fork true 2>/dev/null; then
+        skip "needs a process id namespace (unshare --pid) to know the run's process id"
+    else
+        # The system's temporary directory as /tmp is: anyone's to write,
+        # sticky. The run is the first process of a namespace of its own,
+        # so its id is 1: root, standing for any other user, puts a file at
+        # each name of that id that a run could make before (ktw, the id in
+        # ten digits, two digits).
+        mkdir -m 1777 "$T/shared"
+        local n planted=()
+        for ((n = 0; n < 100; n++)); do
+            planted+=("$(printf 'ktw%010d-%02d.tmp' 1 "$n")")
+            printf 'planted' >"$T/shared/${planted[n]}"
+        done
+        give_out_to_owner
+        open_to_owners
+        run_a_as env -u ZXCTEMPFILES TMPDIR="$T/shared" unshare --pid --fork \
+            setpriv --reuid="$OWNER" --regid="$OWNER" --clear-groups
+        expect_rc 0
+        expect_empty "$T/stderr"
+        expect_appended "$T/out/a.c.err" "$A_ERR"
+        # Every planted file as it was, and nothing of the run's left.
+        for n in "${planted[@]}"; do
+            expect_file "$T/shared/$n" "planted"
+            [ "$(stat -c %u "$T/shared/$n")" = 0 ] || test_failed "$n changed hands"
+        done
+        [ "$(ls -A "$T/shared" | wc -l)" = 100 ] || test_failed "the run left files behind: $(ls -A "$T/shared")"
+    fi
+
     TEST "-op link/.. is one directory: message file, patch.xml, the default baseline and the log all in the one its text folds to"
     mkdir -p "$T/elsewhere/sub"
     cp "$T/out/a.c.err" "$T/work/a.c.err"

@@ -311,7 +311,7 @@ exec diff \"\$@\""
         expect_rc 0
         expect_appended "$T/out/a.c.err" "$A_ERR"
         local left
-        left=$(cd "$T/out" && ls -A | grep -E '^\.vantrel-[0-9]{10}-[0-9]{2}\.tmp$')
+        left=$(cd "$T/out" && ls -A | grep -E '^\.vantrel-[0-9]{10}-[0-9a-f]{16}\.tmp$')
         [ -n "$left" ] || test_failed "no old copy left: $(ls -A "$T/out")"
         expect_unchanged "$T/out/$left" "$A_ERR"
         expect_log_has "$T/log.txt" "Warning : old copy left behind as $T/out/$left"

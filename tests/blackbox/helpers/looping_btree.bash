@@ -1,0 +1,52 @@
+# Helpers of the black-box suites: a baseline whose table is an ordinary
+# table, but whose b-tree leads to the same pages over and over, so that
+# reading it once never ends: SQLite finds nothing wrong with it and reads
+# the same rows again and again (without an index, the query of each key
+# reads it all too).
+
+# be32_escaped <n>: printf escapes of a 32-bit big-endian number.
+be32_escaped() {
+    printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 >> 24 & 255)) $(($1 >> 16 & 255)) $(($1 >> 8 & 255)) $(($1 & 255))
+}
+
+# interior_page <file> <page> <child>: page number <page> of <file> (pages
+# of 64 KiB) becomes an interior page of a table whose every one of its
+# 10,921 cells, and its right-most pointer, lead to page <child>. Its one
+# cell lies at the end of the page; every cell pointer points to it.
+interior_page() {
+    local cells=10921 size=65536 i
+    {
+        printf '\x05\x00\x00'"$(printf '\\x%02x\\x%02x' $((cells >> 8)) $((cells & 255)))"'\xff\xfb\x00'
+        printf "$(be32_escaped "$3")"
+        for ((i = 0; i < cells; i++)); do printf '\xff\xfb'; done
+        head -c $((size - 5 - 12 - 2 * cells)) /dev/zero
+        printf "$(be32_escaped "$3")"'\x01'
+    } >"$T/page.bin"
+    dd if="$T/page.bin" of="$1" bs=$size seek=$(($2 - 1)) conv=notrunc status=none
+}
+
+# looping_table <sup> <table>: <sup>, a baseline of 64 KiB pages whose
+# <table> (RF_FileReg or DT_Suppression, with the rows the SQL on standard
+# input puts in, all on one page) is made a tree of three levels: its root
+# leads 10,922 times to one interior page, which leads 10,922 times to the
+# page of the rows, so that a reading of the table meets each row about 10^8
+# times.
+looping_table() {
+    local sup=$1 table=$2 root pages
+    { echo "PRAGMA page_size = 65536;"; cat; echo "VACUUM;"; } | make_sup "$sup"
+    root=$(sqlite3 "$sup" "SELECT rootpage FROM sqlite_master WHERE name = '$table'")
+    [ "$(sqlite3 "$sup" "SELECT count(*) FROM dbstat WHERE name = '$table'")" = 1 ] ||
+        test_failed "the rows of $table fill more than a page"
+    pages=$(($(stat -c %s "$sup") / 65536))
+    # The rows' page goes to the end, under two new interior pages.
+    dd if="$sup" of="$sup" bs=65536 skip=$((root - 1)) seek=$((pages + 1)) count=1 conv=notrunc status=none
+    interior_page "$sup" "$root" $((pages + 1))
+    interior_page "$sup" $((pages + 1)) $((pages + 2))
+    # The header's count of pages.
+    printf "$(be32_escaped $((pages + 2)))" | dd of="$sup" bs=1 seek=28 conv=notrunc status=none
+    # Only a check that visits each page once can tell (dbstat would walk
+    # the whole tree).
+    sqlite3 "$sup" "PRAGMA quick_check($table)" >"$T/quick_check" 2>&1
+    grep -q "2nd reference to page $((pages + 2))" "$T/quick_check" ||
+        test_failed "$table did not become a tree that leads to its rows over and over: $(head -3 "$T/quick_check")"
+}
