@@ -10,6 +10,7 @@
 #include "driver/DiffCommand.h"
 #include "driver/DriverOptions.h"
 #include "driver/KestroveUsage.h"
+#include "driver/SqlDriverCheck.h"
 #include "driver/SupGen.h"
 #include "encoding/QL_Codec.h"
 #include "encoding/U_Codec.h"
@@ -253,8 +254,10 @@ std::string KestroveDriver::loadPatchCache()
 bool KestroveDriver::openDatabase(BaselineDatabase& db)
 {
     log("Loading driver");
-    if (!db.isValid())
+    if (!db.isValid()) {
         log("ERROR : Unable to load driver");
+        driverNotLoaded();
+    }
     log("Checking for database existance");
     // The default baseline lies in the output directory, reached as its
     // other files are.
@@ -322,6 +325,19 @@ void KestroveDriver::systemFailed(const std::string& what, const std::string& pa
     if (error == ENOMEM)
         throw std::bad_alloc();
     throw U_UserException("ERROR: " + what + " " + path + ": " + platform::openFailureText(error));
+}
+
+void KestroveDriver::driverNotLoaded()
+{
+    const SqlDriverProblem problem = whyNoSqlDriver();
+    // Only a driver that is not there at all is a baseline that cannot be
+    // opened; any other failure to load it is the run's own.
+    if (problem.missing())
+        return;
+    log("Reason : " + problem.reason);
+    if (problem.error == ENOMEM)
+        throw std::bad_alloc();
+    throw U_UserException("ERROR: unable to load driver " + problem.pluginPath + ": " + problem.reason);
 }
 
 void KestroveDriver::errFileFailed(const std::string& errPath, int error)

@@ -125,6 +125,11 @@ private:
     // to open"; error: why): logs it and throws U_UserException, as above,
     // or std::bad_alloc (exit code 19) for ENOMEM.
     [[noreturn]] void systemFailed(const std::string& what, const std::string& path, int error);
+    // Judges Qt's failure to give the SQL driver: returns where its plugin
+    // is not there at all (the baseline then cannot be opened); otherwise
+    // logs why and throws U_UserException, or std::bad_alloc for want of
+    // memory.
+    void driverNotLoaded();
     // Tells that the message file errPath (internal text) takes no section
     // for a failure of the run's own (error: why): logs it and throws
     // R_WritingException, or std::bad_alloc for ENOMEM.

@@ -299,20 +299,44 @@ SUITE_failed_calls() {
 
     traced_test "Qt's SQLite plugin cannot be loaded for want of memory: exit 19, never a missing driver" &&
         {
-            # Where Qt finds its plugin, as a run (on a directory without
-            # message files) opens it; its first opening reads what it
-            # offers, its second loads it.
-            ZXCOUTPATH="$T/tmp" traced -o "$T/trace" -e trace=openat -- "$VANTREL" ZXC -sf "$SUP" "$T/cur/src/b.c" \
-                >/dev/null 2>&1
-            local stock
-            stock=$(grep -o '"[^"]*/sqldrivers/libqsqlite\.so"' "$T/trace" | head -1 | tr -d '"')
-            [ -n "$stock" ] || test_failed "no SQLite plugin seen in $T/trace"
-            run_calls -P "$stock" -e trace=openat -e inject=openat:error=ENOMEM:when=2
+            run_calls -P "$(stock_sqlite_plugin)" -e trace=openat -e inject=openat:error=ENOMEM:when=2
             expect_rc 19
             expect_not_contains "$T/log.txt" "Unable to load driver"
             expect_unchanged "$T/out/a.c.err" "$A_ERR"
             expect_unchanged "$T/out/b.c.err" "$B_ERR"
         }
+
+    # Each row: the file of the SQL driver whose opening fails (the plugin
+    # beside vantrel, the sqldrivers folder it is in, Qt's SQLite plugin),
+    # the count (empty: every one; Qt's plugin is opened first to read what
+    # it offers, then to load it), the errno, and the reason the log gives.
+    # Only a driver that is not there at all is a baseline that cannot be
+    # opened: these end the run.
+    local plugin
+    for row in "PLUGIN||EIO|Input/output error" "PLUGIN||EMFILE|Too many open files" \
+        "FOLDER||EIO|Qt did not load it" "STOCK|2|EIO|cannot open shared object file: Input/output error"; do
+        IFS='|' read -r path when error reason <<<"$row"
+        traced_test \
+            "opening the SQL driver's $path fails with $error${when:+ (opening $when)}: exit 18, no missing driver" ||
+            continue
+        plugin="$(dirname "$VANTREL")/sqldrivers/libktw_qsqlite.so"
+        case $path in
+        PLUGIN) path=$plugin ;;
+        FOLDER) path=$(dirname "$plugin") ;;
+        STOCK) path=$(stock_sqlite_plugin) ;;
+        esac
+        run_calls -P "$path" -e trace=openat -e "inject=openat:error=$error${when:+:when=$when}"
+        expect_rc 18
+        expect_contains "$T/stderr" "ERROR: unable to load driver $plugin: "
+        expect_log_has "$T/log.txt" "ERROR : Unable to load driver"
+        log_of "$T/log.txt" >"$T/log.masked"
+        grep -F -- "@ Reason : " "$T/log.masked" | grep -qF -- "$reason" ||
+            test_failed "the log gives no reason with: $reason"
+        expect_not_contains "$T/log.txt" "unable to open for read"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        expect_missing "$T/out/patch.xml"
+    done
 
     TEST "a log that reaches the file-size limit: told once on standard error, the run goes on"
     (
@@ -404,4 +428,15 @@ errno_text() {
     ESTALE) echo "Stale file handle" ;;
     ENOLINK) echo "Link has been severed" ;;
     esac
+}
+
+# stock_sqlite_plugin: the path of Qt's SQLite plugin, as a run (on a
+# directory without message files) opens it.
+stock_sqlite_plugin() {
+    ZXCOUTPATH="$T/tmp" traced -o "$T/trace" -e trace=openat -- "$VANTREL" ZXC -sf "$SUP" "$T/cur/src/b.c" \
+        >/dev/null 2>&1
+    local stock
+    stock=$(grep -o '"[^"]*/sqldrivers/libqsqlite\.so"' "$T/trace" | head -1 | tr -d '"')
+    [ -n "$stock" ] || test_failed "no SQLite plugin seen in $T/trace"
+    echo "$stock"
 }
