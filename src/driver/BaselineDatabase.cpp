@@ -74,23 +74,39 @@ BaselineStamp BaselineDatabase::stamp(const platform::FileAt& file)
     errno = 0;
     stamp.fileDigest = FileDigest::ofOpenFile(fd.get());
     stamp.error = stamp.fileDigest.empty() ? errno : 0;
+    if (stamp.fileDigest.empty())
+        return stamp;
     // SQLite follows every link of the database's name before it names its
-    // journal files, so a -wal lies beside the file a link leads to.
+    // journal files, so a -wal lies beside the file a link leads to. Where
+    // that place cannot be known, neither can the -wal's part of the stamp.
     const std::string resolved = platform::pathOfDescriptor(fd.get());
+    if (resolved.empty()) {
+        stamp.error = errno;
+        stamp.fileDigest.clear();
+        return stamp;
+    }
     fd.reset();
-    if (stamp.fileDigest.empty() || resolved.empty())
-        return stamp;
     const std::string wal = resolved + "-wal";
-    platform::Descriptor walFd(platform::openPathAt(platform::FileAt{AT_FDCWD, wal}, true));
-    if (!walFd.isOpen() && errno == ENOENT)
-        return stamp;
-    struct stat status;
-    const bool empty = walFd.isOpen() && platform::statusOf(walFd.get(), status) && S_ISREG(status.st_mode) &&
-                       status.st_size == 0;
-    walFd.reset();
-    if (empty)
-        return stamp;
     stamp.walPath = wal;
+    struct stat status;
+    {
+        const platform::Descriptor walFd(platform::openPathAt(platform::FileAt{AT_FDCWD, wal}, true));
+        // Only the system's word that there is none means no -wal; a look
+        // that fails otherwise leaves the stamp untaken.
+        if (!walFd.isOpen() && (errno == ENOENT || errno == ENOTDIR)) {
+            stamp.walPath.clear();
+            return stamp;
+        }
+        if (!walFd.isOpen() || !platform::statusOf(walFd.get(), status)) {
+            stamp.error = errno;
+            return stamp;
+        }
+    }
+    // An empty -wal holds no rows.
+    if (S_ISREG(status.st_mode) && status.st_size == 0) {
+        stamp.walPath.clear();
+        return stamp;
+    }
     const FileDigest::Taken walDigest = FileDigest::take(wal);
     stamp.walDigest = walDigest.hash;
     stamp.error = walDigest.error;
@@ -156,7 +172,9 @@ bool BaselineDatabase::open(const platform::FileAt& file)
     checked_.reset(platform::openRegularFile(file, O_RDONLY));
     const std::string path = checked_.isOpen() ? platform::pathOfDescriptor(checked_.get()) : std::string();
     if (path.empty()) {
-        openErrno_ = checked_.isOpen() ? ENOENT : errno;
+        // ENOENT where the file has no name any more; a look that failed
+        // keeps its own errno.
+        openErrno_ = errno;
         closeAll();
         return false;
     }

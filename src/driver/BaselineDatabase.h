@@ -30,9 +30,9 @@ struct BaselineStamp {
     // The .sup file's MD5; empty when it cannot be read.
     std::string fileDigest;
     // The -wal file SQLite reads with it, when that holds bytes (an empty one
-    // holds no rows); else empty.
+    // holds no rows) or cannot be looked at; else empty.
     std::string walPath;
-    // Its MD5; empty when it cannot be read.
+    // Its MD5; empty when it cannot be looked at or read.
     std::string walDigest;
     // The errno of the failure that left a digest empty; else 0.
     int error = 0;
@@ -147,8 +147,10 @@ public:
 
     // Returns the stamp of the baseline at path (native bytes, "/"
     // separators), read from its files as they are now. Links are followed
-    // as platform::openPathAt allows; a -wal beside the file that cannot be
-    // read (a link the rule refuses) leaves the stamp empty.
+    // as platform::openPathAt allows. The stamp is empty, with the errno in
+    // error, when the file cannot be read, where it lives cannot be known,
+    // or a -wal beside it cannot be looked at or read (a link the rule
+    // refuses too): only ENOENT or ENOTDIR means there is no -wal.
     static BaselineStamp stamp(const std::string& path);
     // Returns the same for file, looked up in its directory only.
     static BaselineStamp stamp(const platform::FileAt& file);

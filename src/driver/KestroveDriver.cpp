@@ -10,6 +10,7 @@
 #include "driver/DiffCommand.h"
 #include "driver/DriverOptions.h"
 #include "driver/KestroveUsage.h"
+#include "driver/SqlDriverCheck.h"
 #include "driver/SupGen.h"
 #include "encoding/QL_Codec.h"
 #include "encoding/U_Codec.h"
@@ -55,13 +56,35 @@ std::string outputDirectory()
     return dir.empty() ? std::string(".") : dir;
 }
 
-// Failures that are the run's own (no descriptor left) or those of a file
-// the run will not reach (through another user's link, in a directory
-// swapped during the run): a message file they keep from its section is one
-// the run could not write, never one that is missing or unreadable.
+// Whether error, of a lookup, an open or a read of a file (0: none), tells
+// of the file itself: it is not there, the run may not reach or read it, or
+// it is no regular file. Any other failure (an I/O error, no descriptor or
+// memory left) says nothing of the file and is the run's own.
+bool tellsOfFile(int error)
+{
+    switch (error) {
+    case 0:
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case EINVAL:  // no regular file
+    case platform::kRefusedLink:
+    case platform::kSwappedDirectory: return true;
+    default: return false;
+    }
+}
+
+// Failures that are the run's own (an I/O error, no descriptor or memory
+// left) or those of a file the run will not reach (through another user's
+// link, in a directory swapped during the run): a message file they keep
+// from its section is one the run could not write, never one that is
+// missing or unreadable.
 bool keepsFromSection(int error)
 {
-    return error == EMFILE || error == ENFILE || error == platform::kRefusedLink ||
+    return !tellsOfFile(error) || error == platform::kRefusedLink ||
            error == platform::kSwappedDirectory;
 }
 
@@ -192,7 +215,12 @@ std::string KestroveDriver::loadPatchCache()
     const std::string path = native(outputDirectory()) + "/patch.xml";
     log("reading patch file : ", path);
     const platform::FileAt file = outputDirectories_.locate(path);
-    if (!platform::existsAt(file)) {
+    const platform::Presence presence = platform::presenceAt(file);
+    // No descriptor or memory left is the run's own failure, never a cache
+    // that is not there.
+    if (presence == platform::Presence::Unknown && (outOfDescriptors(errno) || errno == ENOMEM))
+        systemFailed("unable to look at", path, errno);
+    if (presence == platform::Presence::Missing) {
         log("Warning : file not found", path);
     } else if (!nocache_) {
         // The cache only spares diffs: a file that cannot be used, or any
@@ -217,7 +245,7 @@ std::string KestroveDriver::loadPatchCache()
     } else {
         (void)platform::removeEntry(file);
         log("Warning : NOCACHE option specified, erasing patch file");
-        if (platform::existsAt(file))
+        if (platform::presenceAt(file) != platform::Presence::Missing)
             log("Error : Unable to erase patch file");
     }
     return path;
@@ -226,13 +254,15 @@ std::string KestroveDriver::loadPatchCache()
 bool KestroveDriver::openDatabase(BaselineDatabase& db)
 {
     log("Loading driver");
-    if (!db.isValid())
+    if (!db.isValid()) {
         log("ERROR : Unable to load driver");
+        driverNotLoaded();
+    }
     log("Checking for database existance");
     // The default baseline lies in the output directory, reached as its
     // other files are.
     const platform::FileAt file = outputDirectories_.locate(dbFile_);
-    const int lookup = file.dir < 0 ? errno : 0;
+    const int lookup = file.error;
     if (outOfDescriptors(lookup))
         runOutOfDescriptors(dbFile_, lookup);
     if (lookup == platform::kRefusedLink || lookup == platform::kSwappedDirectory) {
@@ -273,6 +303,9 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
         // A check that cannot be made fails closed, as the run's own error.
         if (db.uncheckable())
             systemFailed("unable to check what SQLite opened for", dbFile_, db.openErrno());
+        // An I/O error, say, tells nothing of the baseline.
+        if (!tellsOfFile(db.openErrno()))
+            systemFailed("unable to open", dbFile_, db.openErrno());
         log("unable to open for read", dbFile_);
         log("Reason : " + db.openFailure());
         return false;
@@ -289,7 +322,30 @@ void KestroveDriver::systemFailed(const std::string& what, const std::string& pa
 {
     log("Error : " + what, path);
     log("Reason : " + platform::openFailureText(error));
+    if (error == ENOMEM)
+        throw std::bad_alloc();
     throw U_UserException("ERROR: " + what + " " + path + ": " + platform::openFailureText(error));
+}
+
+void KestroveDriver::driverNotLoaded()
+{
+    const SqlDriverProblem problem = whyNoSqlDriver();
+    // Only a driver that is not there at all is a baseline that cannot be
+    // opened; any other failure to load it is the run's own.
+    if (problem.missing())
+        return;
+    log("Reason : " + problem.reason);
+    if (problem.error == ENOMEM)
+        throw std::bad_alloc();
+    throw U_UserException("ERROR: unable to load driver " + problem.pluginPath + ": " + problem.reason);
+}
+
+void KestroveDriver::errFileFailed(const std::string& errPath, int error)
+{
+    sectionNotAppended(errPath, platform::openFailureText(error));
+    if (error == ENOMEM)
+        throw std::bad_alloc();
+    throw R_WritingException();
 }
 
 void KestroveDriver::unreadableErrFile(const std::string& errPath, int error)
@@ -394,11 +450,9 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
     const std::string errPath = M_ErrorFile::path(input.outputDirectory, input.file.fullName());
     log("Opening : " + native(errPath));
 
+    // A directory that cannot be had fails the message file's open with its
+    // reason.
     const platform::FileAt errFile = outputDirectories_.locate(native(errPath));
-    if (errFile.dir < 0 && keepsFromSection(errno)) {
-        sectionNotAppended(errPath, platform::openFailureText(errno));
-        throw R_WritingException();
-    }
     std::set<std::string> names;
     int generation = 0;
     R_ReadImage image;
@@ -416,6 +470,9 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
         generation = reader->generation();
         image = reader->takeImage();
     } catch (const R_ReadingException& e) {
+        // A read that failed says nothing of the file's bytes.
+        if (reader->readErrno() != 0)
+            errFileFailed(errPath, reader->readErrno());
         log("Failure reading error file");
         log(native(errPath));
         log(std::string(e.what()));
@@ -424,10 +481,10 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
         // Out of memory is the run's own failure, not the file's.
         throw;
     } catch (...) {
-        if (keepsFromSection(reader->openErrno())) {
-            sectionNotAppended(errPath, platform::openFailureText(reader->openErrno()));
-            throw R_WritingException();
-        }
+        if (reader->readErrno() != 0)
+            errFileFailed(errPath, reader->readErrno());
+        if (keepsFromSection(reader->openErrno()))
+            errFileFailed(errPath, reader->openErrno());
         unreadableErrFile(errPath, reader->openErrno());
         return;
     }

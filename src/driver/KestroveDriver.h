@@ -111,6 +111,8 @@ private:
     // beside supPath (native bytes).
     void resolveDiffCommand(const std::string& supPath);
     // Loads (or, under nocache, erases) "patch.xml"; returns its path.
+    // Throws as systemFailed where no descriptor or memory was left to look
+    // at it.
     std::string loadPatchCache();
     // Opens db; returns false when it cannot be used for this run; throws as
     // runOutOfDescriptors when no descriptor was left to open it.
@@ -120,8 +122,18 @@ private:
     // before any later message file or "patch.xml" is touched.
     [[noreturn]] void runOutOfDescriptors(const std::string& path, int error);
     // Tells that the system failed the run at path (what: the step, "unable
-    // to open"; error: why): logs it and throws U_UserException, as above.
+    // to open"; error: why): logs it and throws U_UserException, as above,
+    // or std::bad_alloc (exit code 19) for ENOMEM.
     [[noreturn]] void systemFailed(const std::string& what, const std::string& path, int error);
+    // Judges Qt's failure to give the SQL driver: returns where its plugin
+    // is not there at all (the baseline then cannot be opened); otherwise
+    // logs why and throws U_UserException, or std::bad_alloc for want of
+    // memory.
+    void driverNotLoaded();
+    // Tells that the message file errPath (internal text) takes no section
+    // for a failure of the run's own (error: why): logs it and throws
+    // R_WritingException, or std::bad_alloc for ENOMEM.
+    [[noreturn]] void errFileFailed(const std::string& errPath, int error);
     // Judges a look at path (its stat) that failed with error, which tells
     // nothing of whether it exists: returns for EACCES (a file the run cannot read);
     // anything else is the run's own failure (throws as systemFailed).
@@ -164,8 +176,8 @@ private:
     // dated hash for the diff to fill.
     bool replayCachedMapping(const std::string& name, const std::string& hash, U_RefPtr<FilePatch>& mapping);
     // Tells that no digest of name could be taken (error: why): logged with
-    // the reason, or, with no descriptor left, the run's own failure (throws as
-    // runOutOfDescriptors).
+    // the reason, or, with no descriptor or memory left, the run's own
+    // failure (throws as systemFailed).
     void noDigest(const std::string& name, int error);
     // Returns whether name is still the file digest was taken of (the digest the
     // diff's answer is cached under), looked at as the user acted as; a look
@@ -179,8 +191,9 @@ private:
     // Logs the diff's output lines kept for the log, and how many more there
     // were.
     void logOutputLines(const DiffResult& result);
-    // Writes "patch.xml" when the cache changed and nocache is off; a save
-    // that fails is logged and keeps the old file.
+    // Writes "patch.xml" when the cache changed and nocache is off, and only
+    // with the baseline's stamp; a save that fails or lacks the stamp is
+    // logged and keeps the old file.
     void savePatchCache(const std::string& path);
     // Makes the owner of the message file (messageFile its state) the user
     // the files its diagnostics name are read and diffed as, where the run

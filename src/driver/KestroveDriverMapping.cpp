@@ -38,6 +38,13 @@ void KestroveDriver::savePatchCache(const std::string& path)
 {
     if (!patchCache_.isModified() || nocache_)
         return;
+    // Entries without the baseline's stamp would be replayed for any state
+    // of it: the old file stays.
+    if (supHash_.empty()) {
+        log("Error : unable to write patch file", path);
+        log("Reason : the baseline's stamp could not be taken");
+        return;
+    }
     PatchGen_WriterXML writer;
     PatchGen gen;
     gen.setWriter(&writer);
@@ -136,8 +143,8 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
 
 void KestroveDriver::noDigest(const std::string& name, int error)
 {
-    if (outOfDescriptors(error))
-        runOutOfDescriptors(name, error);
+    if (outOfDescriptors(error) || error == ENOMEM)
+        systemFailed("unable to open", name, error);
     log("Error :", "unable to generate hash for " + name);
     // Only a regular file is digested (openRegularFile's EINVAL).
     std::string reason = error == EINVAL ? std::string("not a regular file") : platform::openFailureText(error);

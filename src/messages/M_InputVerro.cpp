@@ -74,6 +74,11 @@ int M_InputVerro::openErrno() const noexcept
     return reader_ ? reader_->openErrno() : 0;
 }
 
+int M_InputVerro::readErrno() const noexcept
+{
+    return reader_ ? reader_->readErrno() : 0;
+}
+
 std::uint64_t M_InputVerro::sizeRead() const noexcept
 {
     return reader_ ? reader_->bytesRead() : 0;

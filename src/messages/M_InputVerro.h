@@ -48,6 +48,9 @@ public:
     // Returns the errno of the open that threw M_BadFileOpenException because
     // the file could not be opened (see R_Reader::openErrno()); 0 otherwise.
     int openErrno() const noexcept;
+    // Returns the errno of a read of the file that failed part way (see
+    // R_Reader::readErrno()): its bytes were not all read. 0 otherwise.
+    int readErrno() const noexcept;
 
     Diagnostics::const_iterator diagnosticsBegin() const { return diagnostics_.begin(); }
     Diagnostics::const_iterator diagnosticsEnd() const { return diagnostics_.end(); }

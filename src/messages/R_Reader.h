@@ -49,6 +49,9 @@ public:
     bool open();
     // Returns the errno of the failed open; 0 before any.
     int openErrno() const noexcept { return openErrno_; }
+    // Returns the errno of the read that failed after the bytes open() kept;
+    // 0 when the file was read to its end (or is not open).
+    int readErrno() const noexcept { return readErrno_; }
 
     // Returns the count of bytes taken from the file so far: its size once
     // atEnd() said so.

@@ -1,6 +1,7 @@
 #include "platform/DirectoryTable.h"
 
 #include "platform/Descriptor.h"
+#include "platform/FileStatus.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
 
@@ -50,7 +51,7 @@ std::shared_ptr<const DirectoryTable::Open> DirectoryTable::open(const std::stri
     if (!fd.isOpen())
         return nullptr;
     struct stat state;
-    const int error = ::fstat(fd.get(), &state) != 0 ? errno : S_ISDIR(state.st_mode) ? 0 : ENOTDIR;
+    const int error = !statusOf(fd.get(), state) ? errno : S_ISDIR(state.st_mode) ? 0 : ENOTDIR;
     if (error != 0) {
         errno = error;
         return nullptr;
@@ -79,21 +80,16 @@ FileAt DirectoryTable::locate(const std::string& path)
         return FileAt{AT_FDCWD, path};
     const std::shared_ptr<const Open> dir = open(directoryPart(path));
     if (!dir)
-        return FileAt{-1, std::move(name)};
+        return FileAt::unreachable(std::move(name), errno);
     return FileAt{dir->fd.get(), std::move(name), dir};
 }
 
 Presence presenceAt(const FileAt& file)
 {
     struct stat info;
-    for (;;) {
-        if (::fstatat(file.dir, file.name.c_str(), &info, 0) == 0)
-            return Presence::Exists;
-        if (errno == ENOENT || errno == ENOTDIR)
-            return Presence::Missing;
-        if (errno != EINTR)
-            return Presence::Unknown;
-    }
+    if (statusAt(file, info))
+        return Presence::Exists;
+    return errno == ENOENT || errno == ENOTDIR ? Presence::Missing : Presence::Unknown;
 }
 
 bool existsAt(const FileAt& file)

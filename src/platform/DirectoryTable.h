@@ -40,10 +40,10 @@ public:
     // whose last component is no entry ("", ".", "..", a trailing "/") stays
     // a path from the current directory.
     //
-    // dir is -1 (errno set: that of the lookup, kSwappedDirectory for a
-    // directory that is no longer the one first opened) when the directory
-    // cannot be had; a directory never opened is tried again at the next
-    // call.
+    // A directory that cannot be had gives an unreachable FileAt, its error
+    // that of the lookup (ENOENT or ENOTDIR for a directory that does not
+    // exist, kSwappedDirectory for one that is no longer the one first
+    // opened); a directory never opened is tried again at the next call.
     FileAt locate(const std::string& path);
 
 private:
@@ -70,9 +70,9 @@ bool existsAt(const FileAt& file);
 // What a look at a file's name tells.
 enum class Presence { Exists, Missing, Unknown };
 // Returns whether file exists (a link: whether what it leads to does):
-// Missing only when the system says so (ENOENT, ENOTDIR), Unknown (errno set)
-// for any other failure, which tells nothing of the file. An interrupted look
-// is made again.
+// Missing only when the system says so (ENOENT, ENOTDIR, of the file or of
+// its unreachable directory), Unknown (errno set) for any other failure,
+// which tells nothing of the file. An interrupted look is made again.
 Presence presenceAt(const FileAt& file);
 
 } // namespace platform

@@ -6,7 +6,7 @@ namespace platform {
 
 bool removeEntry(const FileAt& file) noexcept
 {
-    return ::unlinkat(file.dir, file.name.c_str(), 0) == 0;
+    return file.reachable() && ::unlinkat(file.dir, file.name.c_str(), 0) == 0;
 }
 
 bool removeFile(const std::string& path) noexcept

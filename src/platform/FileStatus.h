@@ -9,12 +9,13 @@
 namespace platform {
 
 // Fills info with the state of the file fd has open. Returns false, errno
-// set and info untouched, when it cannot be examined.
+// set and info untouched, when it cannot be examined. A look that a signal
+// cuts off is made again.
 bool statusOf(int fd, struct stat& info) noexcept;
 
 // Fills info with the state of the file that file names, the last link
-// followed where followLast is true. Returns false, errno set, when it
-// cannot be examined.
+// followed where followLast is true. Returns false, errno set (the error of
+// an unreachable file), when it cannot be examined; made again as statusOf.
 bool statusAt(const FileAt& file, struct stat& info, bool followLast = true) noexcept;
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/Descriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/Uninterrupted.h"
 
 #include <cstring>
 #include <utility>
@@ -33,7 +34,8 @@ Descriptor openWithoutLinks(int dir, const std::string& path, bool followLast)
     struct open_how how {};
     how.flags = O_PATH | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW);
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    Descriptor fd(static_cast<int>(::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how)));
+    Descriptor fd(static_cast<int>(
+        uninterrupted([&] { return ::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how); })));
     if (!fd.isOpen() && (errno == ENOSYS || errno == EPERM || errno == E2BIG)) {
         available = false;
         errno = ENOSYS;
@@ -49,7 +51,7 @@ bool linkText(int fd, const struct stat& link, std::string& target)
     // system does not keep it (then read what there is).
     std::vector<char> buffer(link.st_size > 0 ? static_cast<std::size_t>(link.st_size) + 1 : 4096);
     for (;;) {
-        const ssize_t n = ::readlinkat(fd, "", buffer.data(), buffer.size());
+        const ssize_t n = uninterrupted([&] { return ::readlinkat(fd, "", buffer.data(), buffer.size()); });
         if (n < 0)
             return false;
         if (static_cast<std::size_t>(n) < buffer.size()) {
@@ -74,8 +76,9 @@ Descriptor walk(int start, const std::string& path, bool followLast, int& linksL
         errno = ENOENT;
         return Descriptor();
     }
-    Descriptor current(::openat(path[0] == '/' ? AT_FDCWD : start, path[0] == '/' ? "/" : ".",
-                                O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const bool absolute = path[0] == '/';
+    Descriptor current(uninterrupted(
+        [&] { return ::openat(absolute ? AT_FDCWD : start, absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
     if (!current.isOpen())
         return current;
     std::size_t begin = 0;
@@ -89,11 +92,12 @@ Descriptor walk(int start, const std::string& path, bool followLast, int& linksL
             continue;
         const bool last = path.find_first_not_of('/', end) == std::string::npos;
         // On each failure below, next and then current close, errno kept.
-        Descriptor next(::openat(current.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor next(
+            uninterrupted([&] { return ::openat(current.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
         if (!next.isOpen())
             return Descriptor();
         struct stat state;
-        if (::fstat(next.get(), &state) != 0)
+        if (uninterrupted([&] { return ::fstat(next.get(), &state); }) != 0)
             return Descriptor();
         // A name that ends in "/" names a directory: a link there is
         // followed even as the last component.
@@ -107,7 +111,7 @@ Descriptor walk(int start, const std::string& path, bool followLast, int& linksL
                 errno = ELOOP;
             } else if (linkText(next.get(), state, text)) {
                 target = walk(current.get(), text, true, linksLeft);
-                if (target.isOpen() && ::fstat(target.get(), &reached) != 0)
+                if (target.isOpen() && uninterrupted([&] { return ::fstat(target.get(), &reached); }) != 0)
                     target.reset();
                 if (target.isOpen() && !mayFollowLink(state, reached)) {
                     target.reset();
@@ -139,6 +143,8 @@ bool mayFollowLink(const struct stat& link, const struct stat& target) noexcept
 
 int openPathAt(const FileAt& file, bool followLast)
 {
+    if (!file.reachable())
+        return -1;
     if (file.name.find('\0') != std::string::npos) {
         errno = ENOENT;
         return -1;

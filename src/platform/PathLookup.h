@@ -2,7 +2,6 @@
 
 #include "platform/FileAt.h"
 
-#include <cerrno>
 #include <string>
 
 struct stat;
@@ -18,11 +17,14 @@ struct stat;
 // compares it with the owner of what the link leads to.
 namespace platform {
 
-// errno for a symbolic link that the rule does not follow.
-constexpr int kRefusedLink = ENOLINK;
-// errno for a directory name that leads elsewhere than when it was first
-// opened.
-constexpr int kSwappedDirectory = ESTALE;
+// The lookup's own outcomes, given where an errno goes but never one: past
+// the kernel's errors (which end at 4095), so that a real ENOLINK or ESTALE
+// keeps its own meaning and its own text.
+//
+// A symbolic link that the rule does not follow.
+constexpr int kRefusedLink = 4096 + 1;
+// A directory name that leads elsewhere than when it was first opened.
+constexpr int kSwappedDirectory = 4096 + 2;
 
 // Returns whether a link in the state link may be followed to the file in the
 // state target: the link is the running user's or root's, or its owner owns
@@ -36,8 +38,9 @@ bool mayFollowLink(const struct stat& link, const struct stat& target) noexcept;
 // followLast is set (else the descriptor is the link's).
 //
 // Returns -1 with errno otherwise: kRefusedLink for a link the rule refuses,
-// ELOOP for more than 40 links, or the errno of the lookup that failed
-// (ENOENT, ENOTDIR, EACCES, EMFILE, ...).
+// ELOOP for more than 40 links, the error of an unreachable file, or the
+// errno of the lookup that failed (ENOENT, ENOTDIR, EACCES, EMFILE, ...). A
+// step of the lookup that a signal cuts off is made again.
 int openPathAt(const FileAt& file, bool followLast);
 
 // Returns the text of error for a log: its own words for kRefusedLink and

@@ -1,5 +1,7 @@
 #include "platform/ProcessDescriptors.h"
 
+#include "platform/FileStatus.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -47,19 +49,27 @@ std::string pathOfDescriptor(int fd)
             path.resize(static_cast<std::size_t>(n));
             break;
         }
-        if (path.size() >= 1024 * 1024)
+        if (path.size() >= 1024 * 1024) {
+            errno = ENAMETOOLONG;
             return std::string();
+        }
         path.resize(path.size() * 2);
     }
     // A file whose name is gone is shown as its old name and " (deleted)";
     // a name that does not begin with "/" is no file's (a pipe, a socket).
-    if (path.empty() || path[0] != '/')
+    if (path.empty() || path[0] != '/') {
+        errno = ENOENT;
         return std::string();
+    }
     struct stat named;
     struct stat open;
-    if (::stat(path.c_str(), &named) != 0 || ::fstat(fd, &open) != 0 || named.st_dev != open.st_dev ||
-        named.st_ino != open.st_ino)
+    // A look that fails tells nothing of the name: its errno stays.
+    if (!statusAt(FileAt{AT_FDCWD, path}, named) || !statusOf(fd, open))
         return std::string();
+    if (named.st_dev != open.st_dev || named.st_ino != open.st_ino) {
+        errno = ENOENT;
+        return std::string();
+    }
     return path;
 }
 

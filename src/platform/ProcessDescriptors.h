@@ -13,7 +13,9 @@ namespace platform {
 bool openDescriptors(std::vector<int>& fds);
 
 // Returns the path the kernel knows fd by now (its current name, links
-// resolved); "" when it cannot be read or the file has no name any more.
+// resolved); "" with errno set when it cannot be had: ENOENT where the file
+// has no name any more (or the name leads to another file now), the errno
+// of the look that failed otherwise.
 std::string pathOfDescriptor(int fd);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/Descriptor.h"
 #include "platform/LexicalPath.h"
 #include "platform/PathLookup.h"
+#include "platform/Uninterrupted.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,7 +85,8 @@ Descriptor reopen(int path, int flags)
         if (!directory.isOpen())
             return Descriptor();
     }
-    Descriptor fd(::openat(directory.get(), std::to_string(path).c_str(), flags));
+    const std::string entry = std::to_string(path);
+    Descriptor fd(uninterrupted([&] { return ::openat(directory.get(), entry.c_str(), flags); }));
     if (!forgottenInChildren)
         forgetDescriptorDirectory();
     return fd;
@@ -120,7 +122,7 @@ int finishOpen(Descriptor fd, int flags, struct stat* info, const struct stat* l
     if (looked && !(flags & O_TRUNC)) {
         state = *looked;
     } else {
-        if (::fstat(fd.get(), &state) != 0)
+        if (uninterrupted([&] { return ::fstat(fd.get(), &state); }) != 0)
             return -1;
         if (!S_ISREG(state.st_mode)) {
             errno = EINVAL;
@@ -135,7 +137,8 @@ int finishOpen(Descriptor fd, int flags, struct stat* info, const struct stat* l
     // The open did not wait (for a lease to be broken, say); writes to the
     // file may. A regular file's reads take no notice of O_NONBLOCK: a
     // reader is left as it is.
-    if ((flags & O_ACCMODE) != O_RDONLY && ::fcntl(fd.get(), F_SETFL, flags & O_APPEND) != 0)
+    if ((flags & O_ACCMODE) != O_RDONLY &&
+        uninterrupted([&] { return ::fcntl(fd.get(), F_SETFL, flags & O_APPEND); }) != 0)
         return -1;
     if (info)
         *info = state;
@@ -160,6 +163,8 @@ int openRegularFile(const FileAt& file, int flags, struct stat* info)
     // nothing (a tape would rewind, a terminal become ours, a FIFO wait),
     // and only a regular file is then opened, through that descriptor: a
     // name flipped meanwhile to anything else is never opened.
+    if (!file.reachable())
+        return -1;
     // The system would take the name only up to the NUL: another file.
     if (file.name.find('\0') != std::string::npos) {
         errno = ENOENT;
@@ -186,7 +191,7 @@ int openRegularFile(const FileAt& file, int flags, struct stat* info)
             continue;
         }
         struct stat state;
-        if (::fstat(path.get(), &state) != 0)
+        if (uninterrupted([&] { return ::fstat(path.get(), &state); }) != 0)
             return -1;
         if (!S_ISREG(state.st_mode)) {
             errno = S_ISLNK(state.st_mode) ? ELOOP : EINVAL;

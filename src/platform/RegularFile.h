@@ -35,7 +35,8 @@ int openRegularFile(const std::string& path);
 
 // Opens the same for any access and returns the descriptor; -1 with the
 // errno of the failing call, EINVAL for what is no regular file, ENOENT for
-// a name that holds a NUL byte (no file has one). flags are those of
+// a name that holds a NUL byte (no file has one). A lookup, look or open
+// that a signal cuts off is made again. flags are those of
 // open(2), one of O_RDONLY, O_WRONLY or O_RDWR with any of O_CREAT (mode
 // 0666 less the umask), O_TRUNC, O_APPEND and O_NOFOLLOW (a symbolic link
 // as the last component is refused, ELOOP).
@@ -51,7 +52,8 @@ int openRegularFile(const std::string& path);
 // (its size and times from just before the open), or the state after the
 // open for a file made or emptied.
 int openRegularFile(const std::string& path, int flags, struct stat* info = nullptr);
-// Opens the same for file, looked up in its directory only.
+// Opens the same for file, looked up in its directory only; -1 with its
+// error for an unreachable file.
 int openRegularFile(const FileAt& file, int flags, struct stat* info = nullptr);
 
 // Returns why the means by which every file is opened cannot be used:

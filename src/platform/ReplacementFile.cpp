@@ -182,7 +182,7 @@ bool ReplacementFile::open(const FileAt& file)
     if (file.dir != AT_FDCWD) {
         dir_ = file.dir;
         if (dir_ < 0)
-            errno = EBADF;
+            errno = file.error != 0 ? file.error : EBADF;
         return dir_ >= 0;
     }
     // O_PATH: the directory is only looked up in, so it need not be

@@ -85,6 +85,37 @@ TEST(DirectoryTable, OpensEachDirectoryOnceAndKeepsIt)
     EXPECT_EQ(descriptors + 2, openDescriptors());
 }
 
+// A file in a directory that cannot be had (it does not exist, or a regular
+// file stands at its name) is missing, whatever is done with it: every use
+// fails with the directory's own reason, never as a descriptor it lacks.
+TEST(DirectoryTable, AFileInADirectoryThatIsNotThereIsMissing)
+{
+    TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    dir.write("file", "a file");
+    const struct {
+        const char* name;
+        std::string path;
+        int error;
+    } rows[] = {
+        {"no such directory", dir.file("none/x.err"), ENOENT},
+        {"a directory under none", dir.file("none/deeper/x.err"), ENOENT},
+        {"a regular file as the directory", dir.file("file/x.err"), ENOTDIR},
+    };
+    platform::DirectoryTable table;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const platform::FileAt file = table.locate(row.path);
+        EXPECT_EQ(-1, file.dir);
+        EXPECT_EQ(platform::Presence::Missing, platform::presenceAt(file));
+        for (const int flags : {O_RDONLY, O_WRONLY | O_CREAT}) {
+            errno = 0;
+            EXPECT_EQ(-1, platform::openRegularFile(file, flags));
+            EXPECT_EQ(row.error, errno);
+        }
+    }
+}
+
 // However many directories a run writes into, the table keeps a few open:
 // one closed is opened again at its next use, and only when it is still
 // the directory it was at first, never one put in its place meanwhile. A

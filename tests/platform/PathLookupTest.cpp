@@ -175,3 +175,24 @@ TEST(PathLookup, ANameFollowedBySlashReachesOnlyADirectory)
         }
     }
 }
+
+// The lookup's own outcomes have words of their own; every errno keeps the
+// system's text, ENOLINK and ESTALE (which a network file system gives) too.
+TEST(PathLookup, TellsItsOwnOutcomesApartFromTheSystemsErrors)
+{
+    const struct {
+        const char* name;
+        int error;
+        std::string text;
+    } rows[] = {
+        {"refused link", platform::kRefusedLink, "a symbolic link leads to it that its owner may not follow there"},
+        {"swapped directory", platform::kSwappedDirectory, "its directory is no longer the one first opened"},
+        {"ENOLINK", ENOLINK, "Link has been severed"},
+        {"ESTALE", ESTALE, "Stale file handle"},
+        {"EIO", EIO, "Input/output error"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.text, platform::openFailureText(row.error));
+    }
+}

@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QStringList>
+#include <QVariant>
 
 #include <cerrno>
 
@@ -37,7 +38,11 @@ QSqlDriver* KtwSqlitePlugin::create(const QString& key)
 {
     if (key != QLatin1String("KTW_QSQLITE"))
         return nullptr;
-    for (const QString& dir : pluginDirectories()) {
+    QCoreApplication* application = QCoreApplication::instance();
+    const QStringList dirs = pluginDirectories();
+    // Why the last plugin offering the stock driver gave none.
+    QString failure;
+    for (const QString& dir : dirs) {
         const QDir drivers(dir + QLatin1String("/sqldrivers"));
         const QStringList files = drivers.entryList(QDir::Files);
         for (const QString& file : files) {
@@ -48,13 +53,24 @@ QSqlDriver* KtwSqlitePlugin::create(const QString& key)
             // it hands out lives in that library.
             errno = 0;
             auto* stock = qobject_cast<QSqlDriverPlugin*>(loader.instance());
-            if (stock == nullptr && errno == ENOMEM && QCoreApplication::instance())
-                QCoreApplication::instance()->setProperty(kKtwSqliteOutOfMemory, true);
-            if (stock == nullptr)
+            if (stock == nullptr && errno == ENOMEM && application)
+                application->setProperty(kKtwSqliteOutOfMemory, true);
+            if (stock == nullptr) {
+                failure = loader.errorString();
                 continue;
-            if (QSqlDriver* driver = stock->create(QLatin1String(kStockKey)))
+            }
+            if (QSqlDriver* driver = stock->create(QLatin1String(kStockKey))) {
+                if (application)
+                    application->setProperty(kKtwSqliteFailure, QVariant());
                 return driver;
+            }
+            failure = drivers.absoluteFilePath(file) + QLatin1String(" made no SQLite driver");
         }
     }
+    if (failure.isEmpty())
+        failure = QLatin1String("no SQLite plugin of Qt's in the sqldrivers folder of ") +
+                  dirs.join(QLatin1String(", "));
+    if (application)
+        application->setProperty(kKtwSqliteFailure, failure);
     return nullptr;
 }

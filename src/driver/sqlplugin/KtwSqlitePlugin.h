@@ -6,6 +6,10 @@
 // plugin could not be loaded for want of memory: Qt then tells only that the
 // driver is missing, and memory is the run's own failure.
 inline constexpr char kKtwSqliteOutOfMemory[] = "ktwSqliteOutOfMemory";
+// The property of the application where the plugin leaves, as text, why it
+// had no driver to hand back (Qt's loader's words, or that Qt has no SQLite
+// plugin): Qt itself tells only that the driver is missing.
+inline constexpr char kKtwSqliteFailure[] = "ktwSqliteFailure";
 
 /// The SQL driver "KTW_QSQLITE" that the run asks Qt for: it hands back Qt's
 /// own SQLite driver, found as a plugin on Qt's plugin path, so that baseline
@@ -16,7 +20,8 @@ class KtwSqlitePlugin : public QSqlDriverPlugin {
 
 public:
     // A new stock SQLite driver for "KTW_QSQLITE"; null for any other key or
-    // when Qt's SQLite plugin cannot be loaded (kKtwSqliteOutOfMemory set
-    // when that was for want of memory).
+    // when Qt's SQLite plugin cannot be found or loaded (kKtwSqliteFailure
+    // set to why, and kKtwSqliteOutOfMemory when that was for want of
+    // memory).
     QSqlDriver* create(const QString& key) override;
 };

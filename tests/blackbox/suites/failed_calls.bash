@@ -47,16 +47,51 @@ expect_b_appended() {
     expect_appended "$T/out/b.c.err" "$B_ERR"
 }
 
-# expect_own_error <step> <path> <reason>: the run ended with exit 18 at
-# path, said on standard error and in the log; b.c, finished before, kept
-# its section; a.c is as it was and patch.xml is not written.
+# expect_own_error <step> <path> <reason>: the run ended at path with exit
+# 18, said on standard error, or, for want of memory, with exit 19; said in
+# the log either way. a.c is as it was and patch.xml is not written.
 expect_own_error() {
-    expect_rc 18
-    expect_file "$T/stderr" "ERROR: $1 $2: $3
+    if [ "$3" = "$(errno_text ENOMEM)" ]; then
+        expect_rc 19
+        expect_contains "$T/stderr" "A system allocation exception"
+    else
+        expect_rc 18
+        expect_file "$T/stderr" "ERROR: $1 $2: $3
 "
-    expect_log_has "$T/log.txt" "Error : $1 $2"
-    expect_log_has "$T/log.txt" "Reason : $3"
+    fi
+    expect_log_pair "$T/log.txt" "Error : $1 $2" "Reason : $3"
     expect_unchanged "$T/out/a.c.err" "$A_ERR"
+    expect_missing "$T/out/patch.xml"
+}
+
+# expect_not_appended <reason>: the run ended at a.c.err, which takes no
+# section, with exit 18 (19 for want of memory) and the reason in the log,
+# never as a message file it could not read. a.c is as it was and patch.xml
+# is not written.
+expect_not_appended() {
+    if [ "$1" = "$(errno_text ENOMEM)" ]; then
+        expect_rc 19
+    else
+        expect_rc 18
+        expect_file "$T/stderr" "Problems writing binary file.
+"
+    fi
+    expect_log_pair "$T/log.txt" "Error : section not appended to $T/out/a.c.err" "Reason : $1"
+    expect_not_contains "$T/log.txt" "ailure reading error file"
+    expect_unchanged "$T/out/a.c.err" "$A_ERR"
+    expect_missing "$T/out/patch.xml"
+}
+
+# expect_unstamped <file> <errno name>: the baseline's stamp could not be
+# taken, for a look at file that failed: said in the log with the reason,
+# every message file gains its section, and patch.xml is not written.
+expect_unstamped() {
+    expect_rc 0
+    expect_log_pair "$T/log.txt" "Error : unable to generate hash for $1" "Reason : $(errno_text "$2")"
+    expect_log_pair "$T/log.txt" "Error : unable to write patch file $T/out/patch.xml" \
+        "Reason : the baseline's stamp could not be taken"
+    expect_a_appended
+    expect_b_appended
     expect_missing "$T/out/patch.xml"
 }
 
@@ -132,6 +167,88 @@ SUITE_failed_calls() {
         }
     done
 
+    # Each row: the call on a.c.err that fails (the lookup of its name, the
+    # look at what the lookup found, the read of its bytes), the path strace
+    # knows it by (the name looked up, or the file's own), the count (empty:
+    # every one), the errno, and what the run does. ESTALE and ENOLINK are
+    # the system's own errors, never the lookup's outcomes.
+    local call path when
+    for row in "openat2|a.c.err||EIO|own" "openat2|a.c.err||ENOMEM|own" "openat2|a.c.err|1|EINTR|appended" \
+        "openat2|a.c.err||ESTALE|own" "openat2|a.c.err||ENOLINK|own" "newfstatat|FILE|1|EIO|own" \
+        "newfstatat|FILE|1|EINTR|appended" "read|FILE||EIO|own"; do
+        IFS='|' read -r call path when error outcome <<<"$row"
+        traced_test \
+            "the $call of a message file fails with $error${when:+ (call $when)}: $outcome, never an unreadable file" ||
+            continue
+        [ "$path" != FILE ] || path=$T/out/a.c.err
+        run_calls -P "$path" -e "trace=$call" -e "inject=$call:error=$error${when:+:when=$when}"
+        expect_b_appended
+        if [ "$outcome" = appended ]; then
+            expect_rc 0
+            expect_a_appended
+        else
+            expect_not_appended "$(errno_text "$error")"
+        fi
+    done
+
+    # Each row: which look at the baseline by its path fails (look 2 finds
+    # where its -wal lies, for the stamp; look 5 checks that the name SQLite
+    # is given leads to the file opened), the errno, and what the run does:
+    # the stamp not taken, the run's own failure, or a baseline it may not
+    # look at. Never a baseline that is not there.
+    local real
+    for row in "2|EIO|unstamped" "2|EACCES|unstamped" "2|ENOMEM|own" "5|EIO|own" "5|ENOMEM|own" \
+        "5|EACCES|unreadable"; do
+        IFS='|' read -r when error outcome <<<"$row"
+        traced_test "look $when at the baseline by its path fails with $error: $outcome, never a missing baseline" ||
+            continue
+        real=$(realpath "$SUP")
+        run_calls -P "$real" -e trace=newfstatat -e "inject=newfstatat:error=$error:when=$when"
+        expect_not_contains "$T/log.txt" "Reason : No such file or directory"
+        case $outcome in
+        unstamped) expect_unstamped "$SUP" "$error" ;;
+        own)
+            expect_own_error "unable to open" "$SUP" "$(errno_text "$error")"
+            expect_unchanged "$T/out/b.c.err" "$B_ERR"
+            ;;
+        unreadable)
+            expect_rc 0
+            expect_log_pair "$T/log.txt" "unable to open for read $SUP" "Reason : Permission denied"
+            expect_unchanged "$T/out/a.c.err" "$A_ERR"
+            expect_unchanged "$T/out/b.c.err" "$B_ERR"
+            expect_missing "$T/out/patch.xml"
+            ;;
+        esac
+    done
+
+    # Each row: the errno of the first look at the baseline's -wal (there is
+    # none; where SQLite would keep one, beside the file), and what the run
+    # does. Only the system's word that there is none means no -wal.
+    for row in "EIO|unstamped" "EACCES|unstamped" "EMFILE|own" "ENFILE|own" "ENOMEM|own"; do
+        IFS='|' read -r error outcome <<<"$row"
+        traced_test "the first look at the baseline's -wal fails with $error: $outcome, never a stamp without it" ||
+            continue
+        real=$(realpath "$SUP")
+        run_calls -P "$real-wal" -e trace=openat2 -e "inject=openat2:error=$error:when=1"
+        if [ "$outcome" = unstamped ]; then
+            expect_unstamped "$real-wal" "$error"
+        else
+            expect_own_error "unable to open" "$real-wal" "$(errno_text "$error")"
+            expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        fi
+    done
+
+    # Each row: the errno of the first lookup of the output directory, for
+    # patch.xml. No descriptor or memory left is the run's own failure, never
+    # a cache that is not there.
+    for error in EMFILE ENOMEM; do
+        traced_test "the lookup of patch.xml's directory fails with $error: the run's own failure" || continue
+        run_calls -P "$T/out" -e trace=openat2 -e "inject=openat2:error=$error:when=1"
+        expect_not_contains "$T/log.txt" "Warning : file not found"
+        expect_own_error "unable to look at" "$T/out/patch.xml" "$(errno_text "$error")"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+    done
+
     # Each row: the errno, which opening of a.c fails (1: its digest, 2: the
     # look after its diff whether it is still the file digested), and what
     # the run does.
@@ -182,20 +299,44 @@ SUITE_failed_calls() {
 
     traced_test "Qt's SQLite plugin cannot be loaded for want of memory: exit 19, never a missing driver" &&
         {
-            # Where Qt finds its plugin, as a run (on a directory without
-            # message files) opens it; its first opening reads what it
-            # offers, its second loads it.
-            ZXCOUTPATH="$T/tmp" traced -o "$T/trace" -e trace=openat -- "$VANTREL" ZXC -sf "$SUP" "$T/cur/src/b.c" \
-                >/dev/null 2>&1
-            local stock
-            stock=$(grep -o '"[^"]*/sqldrivers/libqsqlite\.so"' "$T/trace" | head -1 | tr -d '"')
-            [ -n "$stock" ] || test_failed "no SQLite plugin seen in $T/trace"
-            run_calls -P "$stock" -e trace=openat -e inject=openat:error=ENOMEM:when=2
+            run_calls -P "$(stock_sqlite_plugin)" -e trace=openat -e inject=openat:error=ENOMEM:when=2
             expect_rc 19
             expect_not_contains "$T/log.txt" "Unable to load driver"
             expect_unchanged "$T/out/a.c.err" "$A_ERR"
             expect_unchanged "$T/out/b.c.err" "$B_ERR"
         }
+
+    # Each row: the file of the SQL driver whose opening fails (the plugin
+    # beside vantrel, the sqldrivers folder it is in, Qt's SQLite plugin),
+    # the count (empty: every one; Qt's plugin is opened first to read what
+    # it offers, then to load it), the errno, and the reason the log gives.
+    # Only a driver that is not there at all is a baseline that cannot be
+    # opened: these end the run.
+    local plugin
+    for row in "PLUGIN||EIO|Input/output error" "PLUGIN||EMFILE|Too many open files" \
+        "FOLDER||EIO|Qt did not load it" "STOCK|2|EIO|cannot open shared object file: Input/output error"; do
+        IFS='|' read -r path when error reason <<<"$row"
+        traced_test \
+            "opening the SQL driver's $path fails with $error${when:+ (opening $when)}: exit 18, no missing driver" ||
+            continue
+        plugin="$(dirname "$VANTREL")/sqldrivers/libktw_qsqlite.so"
+        case $path in
+        PLUGIN) path=$plugin ;;
+        FOLDER) path=$(dirname "$plugin") ;;
+        STOCK) path=$(stock_sqlite_plugin) ;;
+        esac
+        run_calls -P "$path" -e trace=openat -e "inject=openat:error=$error${when:+:when=$when}"
+        expect_rc 18
+        expect_contains "$T/stderr" "ERROR: unable to load driver $plugin: "
+        expect_log_has "$T/log.txt" "ERROR : Unable to load driver"
+        log_of "$T/log.txt" >"$T/log.masked"
+        grep -F -- "@ Reason : " "$T/log.masked" | grep -qF -- "$reason" ||
+            test_failed "the log gives no reason with: $reason"
+        expect_not_contains "$T/log.txt" "unable to open for read"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        expect_missing "$T/out/patch.xml"
+    done
 
     TEST "a log that reaches the file-size limit: told once on standard error, the run goes on"
     (
@@ -284,5 +425,18 @@ errno_text() {
     EACCES) echo "Permission denied" ;;
     EMFILE) echo "Too many open files" ;;
     ENFILE) echo "Too many open files in system" ;;
+    ESTALE) echo "Stale file handle" ;;
+    ENOLINK) echo "Link has been severed" ;;
     esac
+}
+
+# stock_sqlite_plugin: the path of Qt's SQLite plugin, as a run (on a
+# directory without message files) opens it.
+stock_sqlite_plugin() {
+    ZXCOUTPATH="$T/tmp" traced -o "$T/trace" -e trace=openat -- "$VANTREL" ZXC -sf "$SUP" "$T/cur/src/b.c" \
+        >/dev/null 2>&1
+    local stock
+    stock=$(grep -o '"[^"]*/sqldrivers/libqsqlite\.so"' "$T/trace" | head -1 | tr -d '"')
+    [ -n "$stock" ] || test_failed "no SQLite plugin seen in $T/trace"
+    echo "$stock"
 }

@@ -232,6 +232,41 @@ SUITE_road() {
     expect_missing "$T/diffs"
     expect_log_has "$T/stdout" "sup file does not exist $T/none.sup"
 
+    # Each row: a directory that is not there on the way to the files (-sf
+    # in one; -op one, and with it the default baseline; -op one, or a
+    # regular file, with -sf the baseline, so that the message files are
+    # looked for there). Such a file is missing, as any other, and the log
+    # says so: never the run's own failure.
+    local row args=()
+    for row in "-sf in a missing directory" "-op a missing directory" "-op a missing directory, with -sf" \
+        "-op a regular file, with -sf"; do
+        TEST "$row: a missing file, and nothing touched"
+        case $row in
+        "-sf in"*) args=(-sf "$T/none/baseline.sup") ;;
+        "-op a missing directory") args=(-op "$T/none") ;;
+        "-op a missing"*) args=(-op "$T/none" -sf "$SUP") ;;
+        *) args=(-op "$A" -sf "$SUP") ;;
+        esac
+        run_vantrel "${args[@]}" -sop "$T/cur" -sdt "$COUNTDIFF" -po baseline::log=- "$A" "$B"
+        expect_rc 0
+        case $row in
+        *"with -sf")
+            local dir=${args[1]} reason="No such file or directory"
+            [ "$dir" != "$A" ] || reason="Not a directory"
+            expect_log_pair "$T/stdout" "Unknown failure reading error file" "$dir/a.c.err"
+            expect_log_pair "$T/stdout" "$dir/a.c.err" "Reason : $reason"
+            expect_log_pair "$T/stdout" "$dir/b.c.err" "Reason : $reason"
+            ;;
+        *) expect_log_has "$T/stdout" "sup file does not exist $T/none/baseline.sup" ;;
+        esac
+        expect_not_contains "$T/stdout" "Bad file descriptor"
+        expect_empty "$T/stderr"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        expect_missing "$T/diffs"
+        expect_missing "$T/out/patch.xml"
+    done
+
     TEST "a missing SQL driver touches nothing"
     cp "$VANTREL" "$T/tools/vantrel"
     "$T/tools/vantrel" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$COUNTDIFF" -po baseline::log=- "$A" >"$T/stdout" 2>"$T/stderr"
