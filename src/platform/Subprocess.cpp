@@ -130,17 +130,18 @@ bool Subprocess::start(const std::vector<std::string>& programAndArguments, cons
             argv.front() = const_cast<char*>(found.c_str());
     }
 
-    // Made before the first child starts, so that nothing a child starts
-    // escapes to another reaper.
-    becomeSubreaper();
     Descriptor outWrite, errWrite;
     if (!openPipe(out_, outWrite) || !openPipe(err_, errWrite))
         return false;
+    // Before the child starts, so that nothing it starts escapes to another
+    // reaper.
+    prepareForChild();
     pid_t pid = 0;
     const int failed = spawnInOwnGroup(pid, argv.data(), outWrite, errWrite, runAs);
     outWrite.reset();
     errWrite.reset();
     if (failed != 0) {
+        endChildren();
         errno = failed;
         return false;
     }

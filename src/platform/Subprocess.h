@@ -37,8 +37,8 @@ protected:
 /// output and error pipes of ours, read without blocking, in a process group
 /// of its own. It is started with posix_spawn rather than QProcess: Qt 5
 /// forks a copy of the whole program for every child, which costs more than
-/// a diff. The program is made the reaper of the orphans of its children, so
-/// that nothing a child starts escapes to another reaper.
+/// a diff. While it runs, the program is the reaper of the orphans of its
+/// descendants, so that nothing it starts escapes to another reaper.
 class Subprocess {
 public:
     Subprocess() = default;

@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -76,6 +84,59 @@ std::string firstLine(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
 }
+
+// Returns the start of process pid in clock ticks since boot (the 22nd
+// field of its stat), or 0 where it cannot be read.
+std::uint64_t startTick(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(end + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    return std::stoull(field);
+}
+
+// Returns the clock tick of now, on the clock that process starts count on.
+std::uint64_t tickNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto perTick = 1000000000ULL / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    return (static_cast<std::uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(now.tv_nsec)) /
+           perTick;
+}
+
+// A child of this process's that no Subprocess started ("sleep 300"),
+// killed and reaped when the test ends.
+class UnrelatedChild {
+public:
+    UnrelatedChild()
+    {
+        char* argv[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>("300"), nullptr};
+        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0)
+            pid_ = 0;
+    }
+    ~UnrelatedChild()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    UnrelatedChild(const UnrelatedChild&) = delete;
+    UnrelatedChild& operator=(const UnrelatedChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = 0;
+};
 
 } // namespace
 
@@ -191,5 +252,35 @@ TEST(Subprocess, WhatTheChildStartedEndsWithIt)
             ASSERT_FALSE(pid.empty());
         }
         EXPECT_FALSE(isAlive(pid)) << "what the child started outlived it";
+    }
+}
+
+// What a child started ends with it, but a child of the process's that no
+// Subprocess started is neither killed nor waited for.
+TEST(Subprocess, WhatItDidNotStartIsLeftAlone)
+{
+    const UnrelatedChild unrelated;
+    ASSERT_GT(unrelated.pid(), 0);
+    // Only what starts after it is taken for a Subprocess child's: wait for
+    // the clock to pass its start.
+    const std::uint64_t started = startTick(unrelated.pid());
+    ASSERT_GT(started, 0u);
+    for (int i = 0; i < 5000 && tickNow() <= started; ++i)
+        ::usleep(1000);
+    ASSERT_GT(tickNow(), started);
+    for (const std::string leaves : {"", "setsid sleep 300 </dev/null >/dev/null 2>&1 & echo $!"}) {
+        SCOPED_TRACE(leaves.empty() ? "a child that leaves nothing" : "a child that leaves a process behind");
+        std::string left;
+        {
+            platform::Subprocess child;
+            ASSERT_TRUE(child.start(shell(leaves.empty() ? "true" : leaves), nullptr));
+            Gathered gathered;
+            EXPECT_TRUE(child.waitForEnd(gathered, kLongWaitMs));
+            left = firstLine(gathered.out);
+        }
+        EXPECT_TRUE(isAlive(std::to_string(unrelated.pid()))) << "a child no Subprocess started was ended";
+        if (!left.empty()) {
+            EXPECT_FALSE(isAlive(left)) << "what the child started outlived it";
+        }
     }
 }
