@@ -1,5 +1,10 @@
 #include "platform/Subprocess.h"
 
+#include "platform/UserIdentity.h"
+#include "support/ScopedCurrentDirectory.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -253,6 +261,68 @@ TEST(Subprocess, WhatTheChildStartedEndsWithIt)
         }
         EXPECT_FALSE(isAlive(pid)) << "what the child started outlived it";
     }
+}
+
+// A child started as another user leads a session of its own, holds no
+// descriptor but 0-2, none of the process's environment, and only a
+// directory it entered itself: the process's, or "/" where the user may not
+// enter that, which refusedDirectory says. One started as the process's
+// own user keeps all of the process's.
+TEST(Subprocess, WhatAChildOfAnotherUserHolds)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start a child as another user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string open = dir.file("open"), locked = dir.file("locked"), inner = locked + "/in";
+    ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(inner.c_str(), 0755), 0);
+    const int inherited = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 3);
+    const ScopedEnv secret("SECRET", std::string("root-only"));
+    platform::UserIdentity her;
+    her.uid = 4242;
+    her.gid = 4242;
+    const std::string fd = std::to_string(inherited);
+    const std::string script = "pwd -P; [ -e /proc/$$/fd/" + fd + " ] && echo 'fd open' || echo 'fd closed'; " +
+                               "echo \"secret ${SECRET-unset}\"; " +
+                               "read -r pid comm state ppid group session rest </proc/$$/stat; " +
+                               "[ $session = $$ ] && echo 'session own' || echo 'session shared'; " +
+                               "[ $group = $$ ] && echo 'group own' || echo 'group shared'";
+    struct Row {
+        const char* what;
+        const platform::UserIdentity* runAs;
+        std::string directory;
+        std::string out;
+        std::string refused;
+    };
+    const std::vector<Row> rows = {
+        {"the process's own user, in a directory another may not enter", nullptr, inner,
+         inner + "\nfd open\nsecret root-only\nsession shared\ngroup own\n", ""},
+        {"another user, in a directory she may enter", &her, open,
+         open + "\nfd closed\nsecret unset\nsession own\ngroup own\n", ""},
+        {"another user, in a directory she may not enter", &her, inner,
+         "/\nfd closed\nsecret unset\nsession own\ngroup own\n", inner},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ScopedCurrentDirectory current(row.directory);
+        ASSERT_TRUE(current.isValid());
+        platform::Subprocess child;
+        ASSERT_TRUE(child.start(shell(script), row.runAs)) << std::strerror(errno);
+        Gathered gathered;
+        EXPECT_TRUE(child.waitForEnd(gathered, kLongWaitMs));
+        EXPECT_EQ(gathered.out, row.out);
+        EXPECT_EQ(gathered.err, "");
+        EXPECT_EQ(child.refusedDirectory(), row.refused);
+        // Until its program starts the child shares this process's memory,
+        // which a process that took on another's identity keeps from her.
+        if (row.runAs != nullptr) {
+            EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
+        }
+    }
+    ::close(inherited);
 }
 
 // What a child started ends with it, but a child of the process's that no
