@@ -316,6 +316,9 @@ TEST(Subprocess, WhatAChildOfAnotherUserHolds)
         EXPECT_EQ(gathered.out, row.out);
         EXPECT_EQ(gathered.err, "");
         EXPECT_EQ(child.refusedDirectory(), row.refused);
+        // The child's directory was entered on a thread of its own.
+        char here[4096];
+        EXPECT_EQ(std::string(::getcwd(here, sizeof here)), row.directory);
         // Until its program starts the child shares this process's memory,
         // which a process that took on another's identity keeps from her.
         if (row.runAs != nullptr) {
