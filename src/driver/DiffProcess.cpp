@@ -210,7 +210,9 @@ DiffResult DiffProcess::run(const std::vector<std::string>& programAndArguments,
 {
     DiffResult result;
     platform::Subprocess child;
-    if (!child.start(programAndArguments, runAs)) {
+    const bool started = child.start(programAndArguments, runAs);
+    result.refusedDirectory = child.refusedDirectory();
+    if (!started) {
         result.status = DiffResult::Status::FailedToStart;
         result.startError = errno;
         return result;

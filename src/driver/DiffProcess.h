@@ -56,6 +56,9 @@ struct DiffResult {
     std::size_t outputLinesLeftOut = 0;
     // The start of its standard error, at most kMaxErrorBytes.
     QByteArray errorOutput;
+    // The run's directory where the command, run as another user who could
+    // not enter it, ran in "/" instead; "" otherwise.
+    std::string refusedDirectory;
 
     // Returns whether the diff failed: any status but Output and NoOutput.
     bool failed() const { return status != Status::Output && status != Status::NoOutput; }

@@ -235,4 +235,7 @@ private:
     // as, when not the run's own; each user's identity, looked up once.
     std::optional<platform::UserIdentity> owner_;
     std::map<uid_t, platform::UserIdentity> identities_;
+    // The users whose diffs ran in "/" for want of the run's directory,
+    // each logged once.
+    std::set<uid_t> refusedDirectoryUsers_;
 };

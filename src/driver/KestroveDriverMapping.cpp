@@ -231,7 +231,13 @@ DiffResult KestroveDriver::runDiff(const std::string& name)
         return none;
     }
     const DiffProcess process(DiffProcess::kDefaultWaitMs, log_.isOn());
-    return process.run(DiffCommand::arguments(diffCommand_, values), owner_ ? &*owner_ : nullptr);
+    DiffResult result = process.run(DiffCommand::arguments(diffCommand_, values), owner_ ? &*owner_ : nullptr);
+    // A command with relative paths fails there: the log says why, once
+    // per user.
+    if (!result.refusedDirectory.empty() && owner_ && refusedDirectoryUsers_.insert(owner_->uid).second)
+        log("Warning : tandor runs in / for user " + std::to_string(owner_->uid) + ", who cannot enter",
+            result.refusedDirectory);
+    return result;
 }
 
 void KestroveDriver::logOutputLines(const DiffResult& result)

@@ -1,5 +1,7 @@
 #include "platform/Subprocess.h"
 
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
 #include "platform/ProgramSearch.h"
 #include "platform/RunningChild.h"
 #include "platform/UserIdentity.h"
@@ -8,11 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -36,23 +40,60 @@ bool openPipe(Descriptor& readEnd, Descriptor& writeEnd)
     return true;
 }
 
-// Starts argv[0] with the actions and attributes given, as the user runAs
+/// How a child started as another user starts, in place of the process's
+/// own way: as that user, with an environment made for it, in the
+/// process's directory entered by path as that user (else in "/").
+struct AsUser {
+    explicit AsUser(const UserIdentity& user) : user(user), environment(environmentFor(user))
+    {
+        for (std::string& entry : environment)
+            envp.push_back(&entry[0]);
+        envp.push_back(nullptr);
+        directory = currentDirectory();
+    }
+
+    const UserIdentity& user;
+    std::vector<std::string> environment;
+    std::vector<char*> envp;
+    std::string directory;
+    // Set where the user could not enter directory: the child starts in
+    // "/".
+    bool refused = false;
+};
+
+// Starts argv[0] as asUser says, on the calling thread, which it makes that
+// user for good; returns posix_spawnp's answer, or the errno of what failed
+// before.
+int spawnAsUser(pid_t& pid, char* const* argv, const posix_spawn_file_actions_t& actions,
+                const posix_spawnattr_t& attr, AsUser& asUser) noexcept
+{
+    // The thread's directory becomes its own, so that entering the user's
+    // leaves the process's as it is; the child starts in the thread's.
+    if (::unshare(CLONE_FS) != 0 || !becomeUserOnThisThread(asUser.user))
+        return errno;
+    // Entered as the user, by path: the child holds no directory that the
+    // user could not reach by name, not the process's through its link in
+    // /proc either.
+    if (asUser.directory.empty() || ::chdir(asUser.directory.c_str()) != 0) {
+        asUser.refused = true;
+        if (::chdir("/") != 0)
+            return errno;
+    }
+    return ::posix_spawnp(&pid, argv[0], &actions, &attr, argv, asUser.envp.data());
+}
+
+// Starts argv[0] with the actions and attributes given, as asUser says
 // where it is given; returns posix_spawnp's answer. A thread of its own
 // takes on the user for good and starts the child, which is that user from
 // its first instruction; the rest of the program stays as it is.
 int spawn(pid_t& pid, char* const* argv, const posix_spawn_file_actions_t& actions, const posix_spawnattr_t& attr,
-          const UserIdentity* runAs)
+          AsUser* asUser)
 {
-    if (runAs == nullptr)
+    if (asUser == nullptr)
         return ::posix_spawnp(&pid, argv[0], &actions, &attr, argv, environ);
     int failed = 0;
     try {
-        std::thread spawner([&] {
-            if (!becomeUserOnThisThread(*runAs))
-                failed = errno;
-            else
-                failed = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv, environ);
-        });
+        std::thread spawner([&] { failed = spawnAsUser(pid, argv, actions, attr, *asUser); });
         spawner.join();
     } catch (const std::system_error& e) {
         failed = e.code().value();
@@ -61,16 +102,20 @@ int spawn(pid_t& pid, char* const* argv, const posix_spawn_file_actions_t& actio
 }
 
 // Starts argv with its standard input the null device, its standard output
-// and error the write ends given, in a process group of its own, every
-// signal at its default and none blocked; returns spawn's answer.
-int spawnInOwnGroup(pid_t& pid, char* const* argv, const Descriptor& out, const Descriptor& err,
-                    const UserIdentity* runAs)
+// and error the write ends given, every signal at its default and none
+// blocked; returns spawn's answer. It runs in a process group of its own;
+// started as another user, it leads a session of its own, without a
+// terminal, and holds no descriptor but those three.
+int spawnInOwnGroup(pid_t& pid, char* const* argv, const Descriptor& out, const Descriptor& err, AsUser* asUser)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, err.get(), 2);
+    // What the process inherited without close-on-exec is not the user's:
+    // without this action the child does not start.
+    const int unclosed = asUser != nullptr ? posix_spawn_file_actions_addclosefrom_np(&actions, 3) : 0;
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
@@ -81,9 +126,15 @@ int spawnInOwnGroup(pid_t& pid, char* const* argv, const Descriptor& out, const 
     sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const int failed = spawn(pid, argv, actions, attr, runAs);
+    // A new session makes the child its group's leader too; the C library
+    // would refuse a group set on top of it.
+    int group = POSIX_SPAWN_SETSID;
+    if (asUser == nullptr) {
+        posix_spawnattr_setpgroup(&attr, 0);
+        group = POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, static_cast<short>(group | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    const int failed = unclosed != 0 ? unclosed : spawn(pid, argv, actions, attr, asUser);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return failed;
@@ -130,17 +181,23 @@ bool Subprocess::start(const std::vector<std::string>& programAndArguments, cons
             argv.front() = const_cast<char*>(found.c_str());
     }
 
-    // Made before the first child starts, so that nothing a child starts
-    // escapes to another reaper.
-    becomeSubreaper();
     Descriptor outWrite, errWrite;
     if (!openPipe(out_, outWrite) || !openPipe(err_, errWrite))
         return false;
+    std::optional<AsUser> asUser;
+    if (runAs != nullptr)
+        asUser.emplace(*runAs);
+    // Before the child starts, so that nothing it starts escapes to another
+    // reaper.
+    prepareForChild();
     pid_t pid = 0;
-    const int failed = spawnInOwnGroup(pid, argv.data(), outWrite, errWrite, runAs);
+    const int failed = spawnInOwnGroup(pid, argv.data(), outWrite, errWrite, asUser ? &*asUser : nullptr);
     outWrite.reset();
     errWrite.reset();
+    if (asUser && asUser->refused)
+        refusedDirectory_ = asUser->directory.empty() ? "." : asUser->directory;
     if (failed != 0) {
+        endChildren();
         errno = failed;
         return false;
     }

@@ -37,8 +37,18 @@ protected:
 /// output and error pipes of ours, read without blocking, in a process group
 /// of its own. It is started with posix_spawn rather than QProcess: Qt 5
 /// forks a copy of the whole program for every child, which costs more than
-/// a diff. The program is made the reaper of the orphans of its children, so
-/// that nothing a child starts escapes to another reaper.
+/// a diff. While it runs, the program is the reaper of the orphans of its
+/// descendants, so that nothing it starts escapes to another reaper.
+///
+/// A child started as another user holds nothing of the program's when its
+/// program starts: it leads a session of its own, without a controlling
+/// terminal; it holds no descriptor but 0, 1 and 2; it starts in the
+/// program's directory entered by path as that user, or in "/" where the
+/// user cannot enter it; and its environment is made for the user
+/// (environmentFor). Until its program starts it shares the program's
+/// memory, which the kernel keeps from the user (a process that took on
+/// another user's identity is no longer dumpable: neither ptrace nor /proc
+/// opens it to that user).
 class Subprocess {
 public:
     Subprocess() = default;
@@ -50,14 +60,17 @@ public:
 
     // Starts programAndArguments (the program first), each exactly the
     // bytes given, as the user runAs where it is given (the program's own
-    // user otherwise); call it once. Returns false with errno set where
-    // nothing was started: ENOENT for an empty list, EINVAL for an argument
-    // holding a NUL byte (no argument can carry it), else the error of
-    // making the pipes, of taking on the user or of starting the program.
+    // user, with its own environment, directory and descriptors, otherwise);
+    // call it once. Returns false with errno set where nothing was
+    // started: ENOENT for an empty list, EINVAL for an argument holding a
+    // NUL byte (no argument can carry it), else the error of making the
+    // pipes, of taking on the user, of entering "/" or of starting the
+    // program.
     //
     // A program named without a "/" is looked up on PATH and started under
     // its full name, which it sees as its own; one not found there is left
-    // to posix_spawnp's own search.
+    // to posix_spawnp's own search. One named with a relative path is found
+    // from the directory the child starts in.
     bool start(const std::vector<std::string>& programAndArguments, const UserIdentity* runAs);
 
     // Waits up to ms for the child to write to its standard output, reading
@@ -92,6 +105,10 @@ public:
     // Returns the child's exit code, once it has been reaped and ended by
     // itself; 0 otherwise.
     int exitCode() const;
+    // Returns the program's directory where the child, started as another
+    // user who could not enter it, started in "/" instead ("." where the
+    // directory has no name to enter by); "" otherwise.
+    const std::string& refusedDirectory() const { return refusedDirectory_; }
 
 private:
     bool waitFor(SubprocessOutput& output, int ms, bool untilOutput);
@@ -106,6 +123,7 @@ private:
     int status_ = 0;
     int waitError_ = 0;
     int readError_ = 0;
+    std::string refusedDirectory_;
     Descriptor out_;
     Descriptor err_;
     // Readable once the child has ended, where the kernel offers one.

@@ -37,6 +37,12 @@ std::vector<gid_t> threadGroups()
     }
 }
 
+// A field of a password entry, which a database module may leave null.
+std::string textOf(const char* field)
+{
+    return field != nullptr ? std::string(field) : std::string();
+}
+
 // setfsuid and setfsgid answer with the value before, never with an error:
 // asking with an impossible value tells the current one.
 uid_t currentFsUid() noexcept
@@ -70,6 +76,10 @@ UserIdentity identityOf(uid_t uid, gid_t gid)
     if (found == nullptr)
         return identity;
     identity.gid = entry.pw_gid;
+    identity.known = true;
+    identity.name = textOf(entry.pw_name);
+    identity.home = textOf(entry.pw_dir);
+    identity.shell = textOf(entry.pw_shell);
     int count = 16;
     std::vector<gid_t> groups(static_cast<std::size_t>(count));
     while (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {

@@ -2,17 +2,25 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 // Acting as another user: a run of root's over a file another user owns
 // reads and diffs what it names as that user would.
 namespace platform {
 
-/// Who a user is to the file system: user, group and supplementary groups.
+/// Who a user is to the file system: user, group and supplementary groups;
+/// and, for a process started as that user, the account the password
+/// database gives it (known false, and the texts empty, where it knows
+/// none).
 struct UserIdentity {
     uid_t uid = 0;
     gid_t gid = 0;
     std::vector<gid_t> groups;
+    bool known = false;
+    std::string name;
+    std::string home;
+    std::string shell;
 };
 
 // Returns the user the process acts as to the file system and to other
@@ -20,9 +28,9 @@ struct UserIdentity {
 uid_t effectiveUserId() noexcept;
 
 // Returns the identity of user uid from the passwd and group databases:
-// its group and the groups it belongs to; where the databases do not know
-// it, uid with gid (the group of a file of its own) and no supplementary
-// group.
+// its group, the groups it belongs to and its account; where the databases
+// do not know it, uid with gid (the group of a file of its own), no
+// supplementary group and no account.
 UserIdentity identityOf(uid_t uid, gid_t gid);
 
 /// Gives the calling thread, and only it, identity's file-system user,

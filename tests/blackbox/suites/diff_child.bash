@@ -1,8 +1,10 @@
 # The diff child: a wait for it that fails, or that the run cannot make
 # because it started with SIGCHLD ignored, is a failed diff, never one that
 # ended well; and everything the diff started, in whatever process group or
-# session, ends with it, also when a signal ends the run. Tests that need
-# strace or perl are counted as skipped where those are missing.
+# session, ends with it, also when a signal ends the run, while a child
+# the process had before it became vantrel is never signalled nor waited
+# for. Tests that need strace, perl or root are counted as skipped where
+# those are missing.
 
 # shellcheck source=../helpers/diff_fixture.bash
 . "$HERE/helpers/diff_fixture.bash" || exit 2
@@ -100,6 +102,19 @@ attached_or_gone() {
     grep -q "Process $1 attached" "$T/strace.err" || ! kill -0 "$2" 2>/dev/null
 }
 
+# with_job <user> <command>...: the command, run by a process that first
+# put "sleep 300" in the background (its number in $T/job.pid), as user
+# uid (self: the running user), as "sleep 300 & exec vantrel ..." in a
+# shell does: the job is vantrel's child from its start.
+with_job() {
+    local as=()
+    [ "$1" = self ] || as=(setpriv --reuid="$1" --regid="$1" --clear-groups)
+    shift
+    "${as[@]}" sleep 300 </dev/null >/dev/null 2>&1 &
+    echo $! >"$T/job.pid"
+    exec "$@"
+}
+
 SUITE_diff_child() {
     local row what wrapper line1 line2
 
@@ -185,4 +200,62 @@ SUITE_diff_child() {
     expect_rc 19
     ended "$T/sleep.pid" || test_failed "the diff's child in its own session outlived vantrel"
     expect_unchanged "$T/out/a.c.err" "$A_ERR"
+    # <what>|<the job's user>|<vantrel's user>|<how the run ends>
+    local job runner ends
+    rows=(
+        "a background job of the shell that started vantrel|self|self|by itself"
+        "a background job of another user's, the run root's|4242|self|by itself"
+        "a background job of another user's, the run a third user's|4242|65534|by itself"
+        "a background job of the shell that started vantrel|self|self|on SIGTERM while the diff hangs"
+    )
+    for row in "${rows[@]}"; do
+        IFS='|' read -r what job runner ends <<<"$row"
+        TEST "$what, the run ending $ends: the job is left alone, what the diff started is not"
+        if [ "$job$runner" != selfself ] && [ "$(id -u)" != 0 ]; then
+            skip "needs root to start processes of other users"
+            continue
+        fi
+        setup_diffs
+        local as=()
+        if [ "$runner" != self ]; then
+            as_nobody
+            chown -R "$runner:$runner" "$T"
+            as=(setpriv --reuid="$runner" --regid="$runner" --clear-groups)
+        fi
+        local left=$T/left.pid
+        if [ "$ends" = "by itself" ]; then
+            leaving_tool leaves setsid
+        else
+            tool leaves "setsid sleep 300 </dev/null >/dev/null 2>&1 & echo \$! >$T/left.pid; wait"
+        fi
+        (with_job "$job" "${as[@]}" "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/leaves %BF" "$A") \
+            >"$T/stdout" 2>"$T/stderr" &
+        pid=$!
+        echo $pid >"$T/vantrel.pid"
+        if [ "$ends" != "by itself" ]; then
+            wait_until 10 test -s "$left" || test_failed "the diff did not start"
+            kill -TERM $pid
+        fi
+        # A run that waits for the job would end with it, after 300 s.
+        if ! wait_until 120 ended "$T/vantrel.pid"; then
+            kill -KILL $pid "$(cat "$T/job.pid")"
+            test_failed "the run waits for a process it did not start"
+        fi
+        wait $pid
+        rc=$?
+        local job_lived=yes
+        alive "$T/job.pid" || job_lived=no
+        kill -KILL "$(cat "$T/job.pid")" 2>/dev/null
+        [ $job_lived = yes ] || test_failed "the run ended a process it did not start"
+        [ -s "$left" ] || test_failed "the diff started nothing"
+        wait_until 10 ended "$left" || test_failed "what the diff started outlived the run"
+        if [ "$ends" = "by itself" ]; then
+            expect_rc 0
+            exp_mapped
+            expect_appended "$T/out/a.c.err" "$A_ERR"
+        else
+            expect_rc 19
+            expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        fi
+    done
 }
