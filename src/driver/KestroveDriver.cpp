@@ -24,7 +24,6 @@
 #include "patch/Patch.h"
 #include "patch/PatchGen.h"
 #include "patch/PatchGen_ReaderXML.h"
-#include "patch/PatchXmlText.h"
 #include "platform/AsciiCase.h"
 #include "platform/BackgroundClose.h"
 #include "platform/FileRemoval.h"
@@ -210,8 +209,9 @@ void KestroveDriver::resolveDiffCommand(const std::string& supPath)
 
 std::string KestroveDriver::loadPatchCache()
 {
-    // The cache holds names as text of the encoding they are in on disk.
-    setPatchXmlValueCodec(QL_Codec::codec(static_cast<U_EncodingKind>(U_Product::currentNativeKind())));
+    // The cache holds names as text of the encoding they are in on disk: it
+    // is loaded, and saved, as that.
+    patchCache_ = PatchHandler(QL_Codec::codec(static_cast<U_EncodingKind>(U_Product::currentNativeKind())));
     const std::string path = native(outputDirectory()) + "/patch.xml";
     log("reading patch file : ", path);
     const platform::FileAt file = outputDirectories_.locate(path);
@@ -239,7 +239,7 @@ std::string KestroveDriver::loadPatchCache()
             loaded = false;
         }
         if (!loaded) {
-            patchCache_ = PatchHandler();
+            patchCache_ = PatchHandler(patchCache_.valueCodec());
             log("Warning : unable to open patch file");
         }
     } else {
