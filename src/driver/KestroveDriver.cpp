@@ -7,7 +7,6 @@
 #include "cmdline/C_Options.h"
 #include "cmdline/U_EnvDirectories.h"
 #include "driver/BaselineDatabase.h"
-#include "driver/DiffCommand.h"
 #include "driver/DriverOptions.h"
 #include "driver/KestroveUsage.h"
 #include "driver/SqlDriverCheck.h"
@@ -24,7 +23,6 @@
 #include "patch/Patch.h"
 #include "patch/PatchGen.h"
 #include "patch/PatchGen_ReaderXML.h"
-#include "platform/AsciiCase.h"
 #include "platform/BackgroundClose.h"
 #include "platform/FileRemoval.h"
 #include "platform/LexicalPath.h"
@@ -184,6 +182,7 @@ void KestroveDriver::resolveRootPath()
         value = U_Path::toSlashes(value);
         rootPath_ = platform::absolutePath(native(value));
         log("corrected rootpath file : ", rootPath_);
+        baselineKeys_ = BaselineKeys(rootPath_);
     }
     if (!rootPath_.empty())
         log("ROOTPATH: ", rootPath_);
@@ -537,7 +536,7 @@ void KestroveDriver::appendSuppressions(const std::set<std::string>& names, Base
 {
     for (const std::string& name : names) {
         const std::string nativeName = native(name);
-        const std::string key = lookupKey(name, nativeName);
+        const std::string key = baselineKeys_.of(name, nativeName);
         const int primary = registration(key, db);
         // Meant: every named file is mapped (diffed or replayed, its cache
         // entry kept) whether or not the baseline registers it.
@@ -558,22 +557,6 @@ void KestroveDriver::appendSuppressions(const std::set<std::string>& names, Base
                 addBaselineSuppression(patch, row.line, row.column, row.message, nativeName);
         }
     }
-}
-
-std::string KestroveDriver::lookupKey(const std::string& name, const std::string& nativeName) const
-{
-    QString text;
-    if (U_Codec::toQStringExactly(name, text)) {
-        const std::string utf8 = text.toUtf8().toStdString();
-        QString root;
-        if (rootPath_.empty() || U_Codec::toQStringExactly(U_Encoding::fromNative(rootPath_), root))
-            return DiffCommand::lookupKey(utf8, root.toUtf8().toStdString());
-        // A root path that the text form would alter cannot begin a name
-        // that it keeps whole, unless the bytes say so.
-        if (!platform::asciiStartsWithNoCase(nativeName, rootPath_))
-            return DiffCommand::lookupKey(utf8, std::string());
-    }
-    return DiffCommand::lookupKey(nativeName, rootPath_);
 }
 
 int KestroveDriver::registration(const std::string& key, BaselineDatabase& db)

@@ -2,6 +2,7 @@
 
 #include "app/QL_App.h"
 #include "cmdline/C_OrphanHandler.h"
+#include "driver/BaselineKeys.h"
 #include "driver/DiffProcess.h"
 #include "driver/RunLog.h"
 #include "patch/FileDigest.h"
@@ -158,11 +159,6 @@ private:
     // the open channel, in the order of the names. Throws as registration
     // does, and BaselineQueryException when a suppression query fails.
     void appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db);
-    // Returns the database lookup key of the file name (internal text; nativeName
-    // its native bytes): the UTF-8 of its text form while that keeps every
-    // byte of the name and of the root path, else the name's own bytes, so
-    // that two names never meet at one key.
-    std::string lookupKey(const std::string& name, const std::string& nativeName) const;
     // Returns the registration of name's key, asked once per run; 0 when the
     // file is not registered. Throws as baselineFailed when the query fails.
     int registration(const std::string& key, BaselineDatabase& db);
@@ -220,6 +216,8 @@ private:
     // Bytes in the native encoding: they reach the file system and the diff
     // command as they are.
     std::string rootPath_;
+    // The keys of the baseline under rootPath_.
+    BaselineKeys baselineKeys_;
     std::string diffCommand_;
     // The baseline's path, native bytes with "/" separators.
     std::string dbFile_;

@@ -201,7 +201,7 @@ bool KestroveDriver::replayCachedMapping(const std::string& name, const std::str
 DiffResult KestroveDriver::runDiff(const std::string& name)
 {
     log("ROOTCHECK", rootPath_ + " : " + name);
-    const std::string key = lookupKey(U_Encoding::fromNative(name), name);
+    const std::string key = baselineKeys_.of(U_Encoding::fromNative(name), name);
     log("INFO : Looking for ident for ", keyLogText(key));
     std::string ident;
     const auto found = identCache_.find(key);
