@@ -286,12 +286,12 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
     // reads makes the next run diff again.
     const BaselineStamp stamp = BaselineDatabase::stamp(file);
     if (stamp.fileDigest.empty())
-        noDigest(dbFile_, stamp.error);
+        noDigest(dbFile_, stamp.error, nullptr);
     else
         log("Hash : ", stamp.fileDigest + " " + dbFile_);
     if (!stamp.walPath.empty()) {
         if (stamp.walDigest.empty())
-            noDigest(stamp.walPath, stamp.error);
+            noDigest(stamp.walPath, stamp.error, nullptr);
         else
             log("Hash : ", stamp.walDigest + " " + stamp.walPath);
     }
@@ -508,7 +508,7 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
         return;
     }
 
-    actAsOwnerOf(image.state);
+    const Owner owner = ownerOf(image.state);
     // Only close() writes the section: when an exception leaves this step the
     // channel is dropped unwritten and the message file stays as it was, not
     // given a section that lacks what the failure left out.
@@ -519,7 +519,7 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
         throw;
     }
     try {
-        appendSuppressions(names, db);
+        appendSuppressions(names, db, owner);
     } catch (...) {
         M_Output::drop();
         throw;
@@ -532,7 +532,7 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
     }
 }
 
-void KestroveDriver::appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db)
+void KestroveDriver::appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db, Owner owner)
 {
     for (const std::string& name : names) {
         const std::string nativeName = native(name);
@@ -540,7 +540,7 @@ void KestroveDriver::appendSuppressions(const std::set<std::string>& names, Base
         const int primary = registration(key, db);
         // Meant: every named file is mapped (diffed or replayed, its cache
         // entry kept) whether or not the baseline registers it.
-        U_RefPtr<FilePatch> patch = getFilePatch(nativeName);
+        U_RefPtr<FilePatch> patch = getFilePatch(nativeName, owner);
         if (primary == 0)
             continue;
         std::vector<BaselineDatabase::Suppression> rows;

@@ -55,20 +55,6 @@ public:
     // Returns the driver's own collector; nothing fills it.
     virtual C_OrphanFileHandler* orphanFileHandler() { return &ownOrphanHandler_; }
 
-    // Returns the file's line mapping for this run (name: full name, native
-    // encoding): treated once per run, then answered from memory. Null when
-    // the file has no mapping (unchanged, or its diff failed).
-    U_RefPtr<FilePatch> getFilePatch(const std::string& name);
-    // Returns the file's line mapping from the patch cache while its digest
-    // is the cached one (a regular file's only) and its cached commands stay in the
-    // 32-bit line range, else from a run of the diff command; null as above,
-    // and when the diff's change commands leave that range.
-    U_RefPtr<FilePatch> createFilePatch(const std::string& name);
-    // Appends the record of one baselined suppression at its mapped line to
-    // the open message file, unless the line is gone (-1). patch may be null.
-    void addBaselineSuppression(U_RefPtr<FilePatch> patch, std::int32_t line, std::int32_t column,
-                                std::int32_t message, const std::string& name);
-
     // Ends a file log; a log on standard output stays.
     void closeLog();
 
@@ -76,6 +62,10 @@ public:
     static void silentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
 private:
+    // The user the files of a message file are read and diffed as: null
+    // for the run's own user, else one of identities_.
+    using Owner = const platform::UserIdentity*;
+
     // Returns whether error means the process has no descriptor left
     // (EMFILE, ENFILE): the run's own failure wherever it happens.
     static bool outOfDescriptors(int error);
@@ -156,9 +146,10 @@ private:
     // throw, the message file left as it was.
     void processSourceFile(const C_InputFile& input, BaselineDatabase& db);
     // Sends the moved suppressions of the files names (internal text) to
-    // the open channel, in the order of the names. Throws as registration
-    // does, and BaselineQueryException when a suppression query fails.
-    void appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db);
+    // the open channel, in the order of the names, each file read and
+    // diffed as owner. Throws as registration does, and
+    // BaselineQueryException when a suppression query fails.
+    void appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db, Owner owner);
     // Returns the registration of name's key, asked once per run; 0 when the
     // file is not registered. Throws as baselineFailed when the query fails.
     int registration(const std::string& key, BaselineDatabase& db);
@@ -166,22 +157,37 @@ private:
     // BaselineQueryException, which ends the run with exit code 18 before
     // any later message file or "patch.xml" is touched.
     [[noreturn]] void baselineFailed(const std::string& key, const QSqlError& error);
+    // Returns the line mapping of the file name (native bytes) read and
+    // diffed as owner: made once per file and owner in a run (a mapping
+    // made as one user is no answer for another), then answered from
+    // memory. Null when the file has no mapping (unchanged, or its diff
+    // failed).
+    U_RefPtr<FilePatch> getFilePatch(const std::string& name, Owner owner);
+    // Returns the file's line mapping from the patch cache while its digest
+    // is the cached one (a regular file's only) and its cached commands stay
+    // in the 32-bit line range, else from a run of the diff command; null as
+    // above, and when the diff's change commands leave that range.
+    U_RefPtr<FilePatch> createFilePatch(const std::string& name, Owner owner);
+    // Appends the record of one baselined suppression at its mapped line to
+    // the open message file, unless the line is gone (-1). patch may be null.
+    void addBaselineSuppression(U_RefPtr<FilePatch> patch, std::int32_t line, std::int32_t column,
+                                std::int32_t message, const std::string& name);
     // Puts in mapping the mapping of name from its entry in the patch cache,
     // when the entry holds the file's digest hash (not empty) and its
     // commands stay in the 32-bit line range: then true. Else false, with the entry emptied and
     // dated hash for the diff to fill.
     bool replayCachedMapping(const std::string& name, const std::string& hash, U_RefPtr<FilePatch>& mapping);
-    // Tells that no digest of name could be taken (error: why): logged with
-    // the reason, or, with no descriptor or memory left, the run's own
-    // failure (throws as systemFailed).
-    void noDigest(const std::string& name, int error);
-    // Returns whether name is still the file digest was taken of (the digest the
-    // diff's answer is cached under), looked at as the user acted as; a look
+    // Tells that no digest of name could be taken (error: why; owner: the
+    // user it was taken as): logged with the reason, or, with no descriptor
+    // or memory left, the run's own failure (throws as systemFailed).
+    void noDigest(const std::string& name, int error, Owner owner);
+    // Returns whether name is still the file digest was taken of (the
+    // digest the diff's answer is cached under), looked at as owner; a look
     // that fails is told as noDigest tells it, and is no.
-    bool stillTheFile(const std::string& name, const FileDigest::Taken& digest);
-    // Runs the diff command for name, its placeholders filled and logged;
-    // NoCommand for an empty command.
-    DiffResult runDiff(const std::string& name);
+    bool stillTheFile(const std::string& name, const FileDigest::Taken& digest, Owner owner);
+    // Runs the diff command for name as owner, its placeholders filled and
+    // logged; NoCommand for an empty command.
+    DiffResult runDiff(const std::string& name, Owner owner);
     // Logs how the diff of name failed.
     void logDiffFailure(const DiffResult& result, const std::string& name);
     // Logs the diff's output lines kept for the log, and how many more there
@@ -191,13 +197,13 @@ private:
     // with the baseline's stamp; a save that fails or lacks the stamp is
     // logged and keeps the old file.
     void savePatchCache(const std::string& path);
-    // Makes the owner of the message file (messageFile its state) the user
-    // the files its diagnostics name are read and diffed as, where the run
-    // is root's and the owner another user; else the run's own user.
-    void actAsOwnerOf(const struct stat& messageFile);
-    // Takes the digest of name as the user acted as (its error set where
-    // that user's identity cannot be taken).
-    FileDigest::Taken digestAsOwner(const std::string& name);
+    // Returns the user the files that the message file (messageFile its
+    // state) names are read and diffed as: its owner where the run is
+    // root's and the owner another user; else the run's own user (null).
+    Owner ownerOf(const struct stat& messageFile);
+    // Takes the digest of name as owner (its error set where that user's
+    // identity cannot be taken).
+    static FileDigest::Taken digestAsOwner(const std::string& name, Owner owner);
 
     // The output directories of the run, each opened at its first use:
     // message files and "patch.xml" are reached through them only.
@@ -229,9 +235,7 @@ private:
     // making it tests the file system.
     std::map<std::string, U_Filename> suppressionFiles_;
     bool nocache_ = false;
-    // The user the files of the current message file are read and diffed
-    // as, when not the run's own; each user's identity, looked up once.
-    std::optional<platform::UserIdentity> owner_;
+    // Each user's identity, looked up once: the owners acted as.
     std::map<uid_t, platform::UserIdentity> identities_;
     // The users whose diffs ran in "/" for want of the run's directory,
     // each logged once.
