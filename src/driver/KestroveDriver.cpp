@@ -535,18 +535,18 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
 void KestroveDriver::appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db, Owner owner)
 {
     for (const std::string& name : names) {
-        const std::string nativeName = native(name);
-        const std::string key = baselineKeys_.of(name, nativeName);
-        const int primary = registration(key, db);
+        const NamedFile file = namedFile(name);
+        const std::string key = baselineKeys_.of(file.name, file.native);
+        const Registration& registered = registration(key, db);
         // Meant: every named file is mapped (diffed or replayed, its cache
         // entry kept) whether or not the baseline registers it.
-        U_RefPtr<FilePatch> patch = getFilePatch(nativeName, owner);
-        if (primary == 0)
+        U_RefPtr<FilePatch> patch = getFilePatch(file.native, diffIdent(file, key, registered), owner);
+        if (registered.primary == 0)
             continue;
         std::vector<BaselineDatabase::Suppression> rows;
         int skipped = 0;
         QSqlError error;
-        if (!db.suppressions(primary, rows, skipped, error)) {
+        if (!db.suppressions(registered.primary, rows, skipped, error)) {
             log("ERROR : unable to obtain suppressions for", keyLogText(key));
             baselineFailed(key, error);
         }
@@ -554,17 +554,30 @@ void KestroveDriver::appendSuppressions(const std::set<std::string>& names, Base
             log(kSkippedRowsWarning, keyLogText(key));
         for (const BaselineDatabase::Suppression& row : rows) {
             if (row.state == 0)
-                addBaselineSuppression(patch, row.line, row.column, row.message, nativeName);
+                addBaselineSuppression(patch, row.line, row.column, row.message, file);
         }
     }
 }
 
-int KestroveDriver::registration(const std::string& key, BaselineDatabase& db)
+KestroveDriver::NamedFile KestroveDriver::namedFile(const std::string& name)
 {
-    const auto cached = primaryCache_.find(key);
-    if (cached != primaryCache_.end())
+    NamedFile file;
+    file.name = name;
+    file.native = native(name);
+    // The records and the diff's ident lookup take the name the bytes read
+    // back as: another one where the product's encoding does not convert
+    // this one both ways alike (a character Shift_JIS lacks, bytes that are
+    // no EUC-JP).
+    file.internal = U_Encoding::fromNative(file.native);
+    return file;
+}
+
+const KestroveDriver::Registration& KestroveDriver::registration(const std::string& key, BaselineDatabase& db)
+{
+    const auto cached = registrations_.find(key);
+    if (cached != registrations_.end())
         return cached->second;
-    primaryCache_[key] = 0;
+    Registration& registered = registrations_[key];
     std::vector<BaselineDatabase::Registration> rows;
     int skipped = 0;
     QSqlError error;
@@ -573,16 +586,26 @@ int KestroveDriver::registration(const std::string& key, BaselineDatabase& db)
         log(keyLogText(key));
         baselineFailed(key, error);
     }
-    int primary = 0;
     for (const BaselineDatabase::Registration& row : rows) {
-        identCache_[key] = row.ident;
-        primary = row.primary;
-        primaryCache_[key] = primary;
+        registered.ident = row.ident;
+        registered.primary = row.primary;
         log("Ident : ", keyLogText(key) + " " + keyLogText(row.ident));
     }
     if (skipped > 0)
         log(kSkippedRowsWarning, keyLogText(key));
-    return primary;
+    return registered;
+}
+
+KestroveDriver::DiffIdent KestroveDriver::diffIdent(const NamedFile& file, const std::string& key,
+                                                    const Registration& registered) const
+{
+    const std::string diffKey = file.internal == file.name ? key : baselineKeys_.of(file.internal, file.native);
+    if (diffKey == key)
+        return DiffIdent{key, registered.ident};
+    // The diff is of the file the bytes read back as: it is told of that
+    // name's registration only where the run has already asked for it.
+    const auto known = registrations_.find(diffKey);
+    return DiffIdent{diffKey, known == registrations_.end() ? std::nullopt : known->second.ident};
 }
 
 void KestroveDriver::baselineFailed(const std::string& key, const QSqlError& error)
@@ -594,16 +617,16 @@ void KestroveDriver::baselineFailed(const std::string& key, const QSqlError& err
 }
 
 void KestroveDriver::addBaselineSuppression(U_RefPtr<FilePatch> patch, std::int32_t line, std::int32_t column,
-                                            std::int32_t message, const std::string& name)
+                                            std::int32_t message, const NamedFile& file)
 {
     const std::int32_t newLine = patch ? patch->mapLine(line) : line;
     if (newLine == -1)
         return;
-    auto file = suppressionFiles_.find(name);
-    if (file == suppressionFiles_.end())
-        file = suppressionFiles_.emplace(name, U_Filename::fromPath(U_Encoding::fromNative(name))).first;
+    auto made = suppressionFiles_.find(file.native);
+    if (made == suppressionFiles_.end())
+        made = suppressionFiles_.emplace(file.native, U_Filename::fromPath(file.internal)).first;
     const U_RefPtr<M_SuppressionRecord> record =
-        SupGen::makeSuppression(file->second, newLine, column, "BLSup", 2, message);
+        SupGen::makeSuppression(made->second, newLine, column, "BLSup", 2, message);
     M_Output::sendSuppression(2, record->location(), record->reason(), record->ranges(), record->location2(),
                               U_Location());
 }

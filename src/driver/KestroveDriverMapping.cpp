@@ -2,7 +2,6 @@
 
 #include "driver/DiffCommand.h"
 #include "driver/DiffProcess.h"
-#include "encoding/U_Encoding.h"
 #include "patch/FileDigest.h"
 #include "patch/Patch.h"
 #include "patch/PatchGen.h"
@@ -60,7 +59,7 @@ void KestroveDriver::savePatchCache(const std::string& path)
         log("Error : unable to write patch file", path);
 }
 
-U_RefPtr<FilePatch> KestroveDriver::getFilePatch(const std::string& name, Owner owner)
+U_RefPtr<FilePatch> KestroveDriver::getFilePatch(const std::string& name, const DiffIdent& ident, Owner owner)
 {
     // A mapping made as one user is no answer for another, who may not
     // read the file. (No name holds a NUL.)
@@ -68,7 +67,7 @@ U_RefPtr<FilePatch> KestroveDriver::getFilePatch(const std::string& name, Owner 
     const auto known = filePatches_.find(key);
     if (known != filePatches_.end())
         return known->second;
-    U_RefPtr<FilePatch> patch = createFilePatch(name, owner);
+    U_RefPtr<FilePatch> patch = createFilePatch(name, ident, owner);
     filePatches_[key] = patch;
     return patch;
 }
@@ -96,7 +95,7 @@ FileDigest::Taken KestroveDriver::digestAsOwner(const std::string& name, Owner o
     return none;
 }
 
-U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name, Owner owner)
+U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name, const DiffIdent& ident, Owner owner)
 {
     const FileDigest::Taken digest = digestAsOwner(name, owner);
     const std::string& hash = digest.hash;
@@ -106,7 +105,7 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name, Own
     if (replayCachedMapping(name, hash, mapping))
         return mapping;
 
-    const DiffResult result = runDiff(name, owner);
+    const DiffResult result = runDiff(name, ident, owner);
     if (result.status == DiffResult::Status::FailedToStart && outOfDescriptors(result.startError))
         runOutOfDescriptors(name, result.startError);
     if (result.failed()) {
@@ -197,21 +196,19 @@ bool KestroveDriver::replayCachedMapping(const std::string& name, const std::str
     return false;
 }
 
-DiffResult KestroveDriver::runDiff(const std::string& name, Owner owner)
+DiffResult KestroveDriver::runDiff(const std::string& name, const DiffIdent& ident, Owner owner)
 {
     log("ROOTCHECK", rootPath_ + " : " + name);
-    const std::string key = baselineKeys_.of(U_Encoding::fromNative(name), name);
-    log("INFO : Looking for ident for ", keyLogText(key));
-    std::string ident;
-    const auto found = identCache_.find(key);
-    if (found != identCache_.end()) {
-        ident = keyLogText(found->second);
-        log("INFO : Ident found ", ident);
+    log("INFO : Looking for ident for ", keyLogText(ident.key));
+    std::string identText;
+    if (ident.ident) {
+        identText = keyLogText(*ident.ident);
+        log("INFO : Ident found ", identText);
     } else {
         log("Warning : Ident not found ");
     }
 
-    const DiffPlaceholderValues values = DiffCommand::values(name, rootPath_, ident);
+    const DiffPlaceholderValues values = DiffCommand::values(name, rootPath_, identText);
     log("%BF", values.fullName);
     log("%Bf", values.fileName);
     log("%BD", values.directory);
