@@ -72,10 +72,10 @@ ParsedDocument parse(const QString& text)
         case QXmlStreamReader::StartElement: {
             const QXmlStreamAttributes attrs = xml.attributes();
             if (xml.name() == QLatin1String("PATCHFILE") && patchFilesOpen++ == 0) {
-                parsed.sname = patchXmlValueToLocal(attrs.value(QLatin1String("sname")));
-                parsed.sdate = patchXmlValueToLocal(attrs.value(QLatin1String("sdate")));
+                parsed.sname = patchXmlValueToLocal(attrs.value(QLatin1String("sname")), nullptr);
+                parsed.sdate = patchXmlValueToLocal(attrs.value(QLatin1String("sdate")), nullptr);
             }
-            open.emplace_back(xml.name().toString(), patchXmlValueToLocal(attrs.value(QLatin1String("name"))));
+            open.emplace_back(xml.name().toString(), patchXmlValueToLocal(attrs.value(QLatin1String("name")), nullptr));
             break;
         }
         case QXmlStreamReader::EndElement:
@@ -102,15 +102,16 @@ long peakMemory()
     return usage.ru_maxrss;
 }
 
-// Whether the writer can store every value of entry so that it reads back
-// as the same bytes; an entry that it cannot is left out of the file.
-bool writableExactly(const std::string& name, const PatchFileEntry& entry)
+// Whether the writer can store every value of entry, text of codec's
+// encoding, so that it reads back as the same bytes; an entry that it
+// cannot is left out of the file.
+bool writableExactly(const std::string& name, const PatchFileEntry& entry, QTextCodec* handlerCodec)
 {
     std::string scratch;
-    bool exact = appendPatchXmlValue(scratch, name, PatchXmlPlace::Attribute);
-    exact &= appendPatchXmlValue(scratch, entry.date, PatchXmlPlace::Text);
+    bool exact = appendPatchXmlValue(scratch, name, PatchXmlPlace::Attribute, handlerCodec);
+    exact &= appendPatchXmlValue(scratch, entry.date, PatchXmlPlace::Text, handlerCodec);
     for (const std::string& line : entry.lines)
-        exact &= appendPatchXmlValue(scratch, line, PatchXmlPlace::Text);
+        exact &= appendPatchXmlValue(scratch, line, PatchXmlPlace::Text, handlerCodec);
     return exact;
 }
 
@@ -157,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Nothing that could be stored exactly was lost on the way.
     for (const auto& file : loaded.files()) {
-        if (writableExactly(file.first, file.second))
+        if (writableExactly(file.first, file.second, loaded.valueCodec()))
             FUZZ_CHECK(reloaded.hasFile(file.first));
     }
     // And saving again writes the same bytes.

@@ -2,7 +2,6 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/LexicalPath.h"
-#include "util/U_Path.h"
 
 #include <algorithm>
 
@@ -61,12 +60,6 @@ const std::string* placeholderAt(const std::string& text, std::size_t pos, const
 }
 
 } // namespace
-
-std::string DiffCommand::lookupKey(const std::string& fullName, const std::string& rootPath)
-{
-    const std::string key = U_Path::toSlashes(fullName);
-    return replaceRoot(key, rootPath, "$ROOTPATH");
-}
 
 DiffPlaceholderValues DiffCommand::values(const std::string& fullName, const std::string& rootPath,
                                           const std::string& ident)

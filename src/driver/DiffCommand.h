@@ -21,16 +21,8 @@ struct DiffPlaceholderValues {
 /// Building the diff command of one file from the command template, all of
 /// it over bytes: a file name reaches the command exactly as it is, whatever
 /// the locale makes of it. The placeholder values, the argument list the
-/// process is started with, the text form the log shows, and the database
-/// lookup key.
+/// process is started with, and the text form the log shows.
 namespace DiffCommand {
-
-// Returns the database lookup key of a file: its full name with backslashes
-// turned into "/" and a leading root path (platform::asciiStartsWithNoCase; no
-// separator needed after it) replaced by "$ROOTPATH". Over the UTF-8 bytes of
-// the text form, or over the name's own bytes where the text form would not
-// keep them: only A-Z fold, so both give the key the text would.
-std::string lookupKey(const std::string& fullName, const std::string& rootPath);
 
 // Returns the eight values for the file fullName ("/" separators only: "|"
 // and "\" are name bytes here), under rootPath (may be empty), with ident.

@@ -7,7 +7,6 @@
 #include "cmdline/C_Options.h"
 #include "cmdline/U_EnvDirectories.h"
 #include "driver/BaselineDatabase.h"
-#include "driver/DiffCommand.h"
 #include "driver/DriverOptions.h"
 #include "driver/KestroveUsage.h"
 #include "driver/SqlDriverCheck.h"
@@ -24,8 +23,6 @@
 #include "patch/Patch.h"
 #include "patch/PatchGen.h"
 #include "patch/PatchGen_ReaderXML.h"
-#include "patch/PatchXmlText.h"
-#include "platform/AsciiCase.h"
 #include "platform/BackgroundClose.h"
 #include "platform/FileRemoval.h"
 #include "platform/LexicalPath.h"
@@ -185,6 +182,7 @@ void KestroveDriver::resolveRootPath()
         value = U_Path::toSlashes(value);
         rootPath_ = platform::absolutePath(native(value));
         log("corrected rootpath file : ", rootPath_);
+        baselineKeys_ = BaselineKeys(rootPath_);
     }
     if (!rootPath_.empty())
         log("ROOTPATH: ", rootPath_);
@@ -210,8 +208,9 @@ void KestroveDriver::resolveDiffCommand(const std::string& supPath)
 
 std::string KestroveDriver::loadPatchCache()
 {
-    // The cache holds names as text of the encoding they are in on disk.
-    setPatchXmlValueCodec(QL_Codec::codec(static_cast<U_EncodingKind>(U_Product::currentNativeKind())));
+    // The cache holds names as text of the encoding they are in on disk: it
+    // is loaded, and saved, as that.
+    patchCache_ = PatchHandler(QL_Codec::codec(static_cast<U_EncodingKind>(U_Product::currentNativeKind())));
     const std::string path = native(outputDirectory()) + "/patch.xml";
     log("reading patch file : ", path);
     const platform::FileAt file = outputDirectories_.locate(path);
@@ -239,7 +238,7 @@ std::string KestroveDriver::loadPatchCache()
             loaded = false;
         }
         if (!loaded) {
-            patchCache_ = PatchHandler();
+            patchCache_ = PatchHandler(patchCache_.valueCodec());
             log("Warning : unable to open patch file");
         }
     } else {
@@ -287,12 +286,12 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
     // reads makes the next run diff again.
     const BaselineStamp stamp = BaselineDatabase::stamp(file);
     if (stamp.fileDigest.empty())
-        noDigest(dbFile_, stamp.error);
+        noDigest(dbFile_, stamp.error, nullptr);
     else
         log("Hash : ", stamp.fileDigest + " " + dbFile_);
     if (!stamp.walPath.empty()) {
         if (stamp.walDigest.empty())
-            noDigest(stamp.walPath, stamp.error);
+            noDigest(stamp.walPath, stamp.error, nullptr);
         else
             log("Hash : ", stamp.walDigest + " " + stamp.walPath);
     }
@@ -509,7 +508,7 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
         return;
     }
 
-    actAsOwnerOf(image.state);
+    const Owner owner = ownerOf(image.state);
     // Only close() writes the section: when an exception leaves this step the
     // channel is dropped unwritten and the message file stays as it was, not
     // given a section that lacks what the failure left out.
@@ -520,7 +519,7 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
         throw;
     }
     try {
-        appendSuppressions(names, db);
+        appendSuppressions(names, db, owner);
     } catch (...) {
         M_Output::drop();
         throw;
@@ -533,21 +532,21 @@ void KestroveDriver::processSourceFile(const C_InputFile& input, BaselineDatabas
     }
 }
 
-void KestroveDriver::appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db)
+void KestroveDriver::appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db, Owner owner)
 {
     for (const std::string& name : names) {
-        const std::string nativeName = native(name);
-        const std::string key = lookupKey(name, nativeName);
-        const int primary = registration(key, db);
+        const NamedFile file = namedFile(name);
+        const std::string key = baselineKeys_.of(file.name, file.native);
+        const Registration& registered = registration(key, db);
         // Meant: every named file is mapped (diffed or replayed, its cache
         // entry kept) whether or not the baseline registers it.
-        U_RefPtr<FilePatch> patch = getFilePatch(nativeName);
-        if (primary == 0)
+        U_RefPtr<FilePatch> patch = getFilePatch(file.native, diffIdent(file, key, registered), owner);
+        if (registered.primary == 0)
             continue;
         std::vector<BaselineDatabase::Suppression> rows;
         int skipped = 0;
         QSqlError error;
-        if (!db.suppressions(primary, rows, skipped, error)) {
+        if (!db.suppressions(registered.primary, rows, skipped, error)) {
             log("ERROR : unable to obtain suppressions for", keyLogText(key));
             baselineFailed(key, error);
         }
@@ -555,33 +554,30 @@ void KestroveDriver::appendSuppressions(const std::set<std::string>& names, Base
             log(kSkippedRowsWarning, keyLogText(key));
         for (const BaselineDatabase::Suppression& row : rows) {
             if (row.state == 0)
-                addBaselineSuppression(patch, row.line, row.column, row.message, nativeName);
+                addBaselineSuppression(patch, row.line, row.column, row.message, file);
         }
     }
 }
 
-std::string KestroveDriver::lookupKey(const std::string& name, const std::string& nativeName) const
+KestroveDriver::NamedFile KestroveDriver::namedFile(const std::string& name)
 {
-    QString text;
-    if (U_Codec::toQStringExactly(name, text)) {
-        const std::string utf8 = text.toUtf8().toStdString();
-        QString root;
-        if (rootPath_.empty() || U_Codec::toQStringExactly(U_Encoding::fromNative(rootPath_), root))
-            return DiffCommand::lookupKey(utf8, root.toUtf8().toStdString());
-        // A root path that the text form would alter cannot begin a name
-        // that it keeps whole, unless the bytes say so.
-        if (!platform::asciiStartsWithNoCase(nativeName, rootPath_))
-            return DiffCommand::lookupKey(utf8, std::string());
-    }
-    return DiffCommand::lookupKey(nativeName, rootPath_);
+    NamedFile file;
+    file.name = name;
+    file.native = native(name);
+    // The records and the diff's ident lookup take the name the bytes read
+    // back as: another one where the product's encoding does not convert
+    // this one both ways alike (a character Shift_JIS lacks, bytes that are
+    // no EUC-JP).
+    file.internal = U_Encoding::fromNative(file.native);
+    return file;
 }
 
-int KestroveDriver::registration(const std::string& key, BaselineDatabase& db)
+const KestroveDriver::Registration& KestroveDriver::registration(const std::string& key, BaselineDatabase& db)
 {
-    const auto cached = primaryCache_.find(key);
-    if (cached != primaryCache_.end())
+    const auto cached = registrations_.find(key);
+    if (cached != registrations_.end())
         return cached->second;
-    primaryCache_[key] = 0;
+    Registration& registered = registrations_[key];
     std::vector<BaselineDatabase::Registration> rows;
     int skipped = 0;
     QSqlError error;
@@ -590,16 +586,26 @@ int KestroveDriver::registration(const std::string& key, BaselineDatabase& db)
         log(keyLogText(key));
         baselineFailed(key, error);
     }
-    int primary = 0;
     for (const BaselineDatabase::Registration& row : rows) {
-        identCache_[key] = row.ident;
-        primary = row.primary;
-        primaryCache_[key] = primary;
+        registered.ident = row.ident;
+        registered.primary = row.primary;
         log("Ident : ", keyLogText(key) + " " + keyLogText(row.ident));
     }
     if (skipped > 0)
         log(kSkippedRowsWarning, keyLogText(key));
-    return primary;
+    return registered;
+}
+
+KestroveDriver::DiffIdent KestroveDriver::diffIdent(const NamedFile& file, const std::string& key,
+                                                    const Registration& registered) const
+{
+    const std::string diffKey = file.internal == file.name ? key : baselineKeys_.of(file.internal, file.native);
+    if (diffKey == key)
+        return DiffIdent{key, registered.ident};
+    // The diff is of the file the bytes read back as: it is told of that
+    // name's registration only where the run has already asked for it.
+    const auto known = registrations_.find(diffKey);
+    return DiffIdent{diffKey, known == registrations_.end() ? std::nullopt : known->second.ident};
 }
 
 void KestroveDriver::baselineFailed(const std::string& key, const QSqlError& error)
@@ -611,16 +617,16 @@ void KestroveDriver::baselineFailed(const std::string& key, const QSqlError& err
 }
 
 void KestroveDriver::addBaselineSuppression(U_RefPtr<FilePatch> patch, std::int32_t line, std::int32_t column,
-                                            std::int32_t message, const std::string& name)
+                                            std::int32_t message, const NamedFile& file)
 {
     const std::int32_t newLine = patch ? patch->mapLine(line) : line;
     if (newLine == -1)
         return;
-    auto file = suppressionFiles_.find(name);
-    if (file == suppressionFiles_.end())
-        file = suppressionFiles_.emplace(name, U_Filename::fromPath(U_Encoding::fromNative(name))).first;
+    auto made = suppressionFiles_.find(file.native);
+    if (made == suppressionFiles_.end())
+        made = suppressionFiles_.emplace(file.native, U_Filename::fromPath(file.internal)).first;
     const U_RefPtr<M_SuppressionRecord> record =
-        SupGen::makeSuppression(file->second, newLine, column, "BLSup", 2, message);
+        SupGen::makeSuppression(made->second, newLine, column, "BLSup", 2, message);
     M_Output::sendSuppression(2, record->location(), record->reason(), record->ranges(), record->location2(),
                               U_Location());
 }

@@ -2,6 +2,7 @@
 
 #include "app/QL_App.h"
 #include "cmdline/C_OrphanHandler.h"
+#include "driver/BaselineKeys.h"
 #include "driver/DiffProcess.h"
 #include "driver/RunLog.h"
 #include "patch/FileDigest.h"
@@ -54,20 +55,6 @@ public:
     // Returns the driver's own collector; nothing fills it.
     virtual C_OrphanFileHandler* orphanFileHandler() { return &ownOrphanHandler_; }
 
-    // Returns the file's line mapping for this run (name: full name, native
-    // encoding): treated once per run, then answered from memory. Null when
-    // the file has no mapping (unchanged, or its diff failed).
-    U_RefPtr<FilePatch> getFilePatch(const std::string& name);
-    // Returns the file's line mapping from the patch cache while its digest
-    // is the cached one (a regular file's only) and its cached commands stay in the
-    // 32-bit line range, else from a run of the diff command; null as above,
-    // and when the diff's change commands leave that range.
-    U_RefPtr<FilePatch> createFilePatch(const std::string& name);
-    // Appends the record of one baselined suppression at its mapped line to
-    // the open message file, unless the line is gone (-1). patch may be null.
-    void addBaselineSuppression(U_RefPtr<FilePatch> patch, std::int32_t line, std::int32_t column,
-                                std::int32_t message, const std::string& name);
-
     // Ends a file log; a log on standard output stays.
     void closeLog();
 
@@ -75,6 +62,39 @@ public:
     static void silentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
 private:
+    /// A file that a diagnostic names, as the per-file road takes it: its
+    /// name converted once, where it enters the road, and handed down.
+    struct NamedFile {
+        // The diagnostic's name (internal text): the baseline's key is made
+        // of it.
+        std::string name;
+        // Its bytes (native encoding): what is opened, digested, diffed and
+        // cached in "patch.xml".
+        std::string native;
+        // The internal text those bytes read back as: the name the
+        // suppression records carry, and the diff's ident is looked for
+        // under. It is name itself wherever the product's encoding converts
+        // name both ways alike.
+        std::string internal;
+    };
+    /// One file's registration in the baseline, asked once per run.
+    struct Registration {
+        // FR_Primary of its last row; 0 when it has none.
+        int primary = 0;
+        // FR_Ident of its last row, bytes as the database holds them; none
+        // without a row.
+        std::optional<std::string> ident;
+    };
+    /// What the diff command of a file is told of it from the baseline: the
+    /// key its ident is looked for under, and that ident when registered.
+    struct DiffIdent {
+        std::string key;
+        std::optional<std::string> ident;
+    };
+    // The user the files of a message file are read and diffed as: null
+    // for the run's own user, else one of identities_.
+    using Owner = const platform::UserIdentity*;
+
     // Returns whether error means the process has no descriptor left
     // (EMFILE, ENFILE): the run's own failure wherever it happens.
     static bool outOfDescriptors(int error);
@@ -155,37 +175,58 @@ private:
     // throw, the message file left as it was.
     void processSourceFile(const C_InputFile& input, BaselineDatabase& db);
     // Sends the moved suppressions of the files names (internal text) to
-    // the open channel, in the order of the names. Throws as registration
-    // does, and BaselineQueryException when a suppression query fails.
-    void appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db);
-    // Returns the database lookup key of the file name (internal text; nativeName
-    // its native bytes): the UTF-8 of its text form while that keeps every
-    // byte of the name and of the root path, else the name's own bytes, so
-    // that two names never meet at one key.
-    std::string lookupKey(const std::string& name, const std::string& nativeName) const;
-    // Returns the registration of name's key, asked once per run; 0 when the
-    // file is not registered. Throws as baselineFailed when the query fails.
-    int registration(const std::string& key, BaselineDatabase& db);
+    // the open channel, in the order of the names, each file read and
+    // diffed as owner. Throws as registration does, and
+    // BaselineQueryException when a suppression query fails.
+    void appendSuppressions(const std::set<std::string>& names, BaselineDatabase& db, Owner owner);
+    // Returns the file that name (internal text) names: its bytes and the
+    // text they read back as, each converted once.
+    static NamedFile namedFile(const std::string& name);
+    // Returns the registration under key, asked of db once per run (a
+    // reference that stays valid for the run). Throws as baselineFailed when
+    // the query fails.
+    const Registration& registration(const std::string& key, BaselineDatabase& db);
+    // Returns what the diff of file, registered under key as registered, is
+    // told: that registration; or, where its bytes read back as another
+    // name, with another key, what the run has registered under that key so
+    // far, asked of no query.
+    DiffIdent diffIdent(const NamedFile& file, const std::string& key, const Registration& registered) const;
     // Tells that a query for key failed: logs SQLite's texts and throws
     // BaselineQueryException, which ends the run with exit code 18 before
     // any later message file or "patch.xml" is touched.
     [[noreturn]] void baselineFailed(const std::string& key, const QSqlError& error);
+    // Returns the line mapping of the file name (native bytes) read and
+    // diffed as owner: made once per file and owner in a run (a mapping
+    // made as one user is no answer for another), then answered from
+    // memory. Null when the file has no mapping (unchanged, or its diff
+    // failed). ident: what its diff is told of it.
+    U_RefPtr<FilePatch> getFilePatch(const std::string& name, const DiffIdent& ident, Owner owner);
+    // Returns the file's line mapping from the patch cache while its digest
+    // is the cached one (a regular file's only) and its cached commands stay
+    // in the 32-bit line range, else from a run of the diff command; null as
+    // above, and when the diff's change commands leave that range.
+    U_RefPtr<FilePatch> createFilePatch(const std::string& name, const DiffIdent& ident, Owner owner);
+    // Appends the record of one baselined suppression of file at its mapped
+    // line to the open message file, unless the line is gone (-1). patch
+    // may be null.
+    void addBaselineSuppression(U_RefPtr<FilePatch> patch, std::int32_t line, std::int32_t column,
+                                std::int32_t message, const NamedFile& file);
     // Puts in mapping the mapping of name from its entry in the patch cache,
     // when the entry holds the file's digest hash (not empty) and its
     // commands stay in the 32-bit line range: then true. Else false, with the entry emptied and
     // dated hash for the diff to fill.
     bool replayCachedMapping(const std::string& name, const std::string& hash, U_RefPtr<FilePatch>& mapping);
-    // Tells that no digest of name could be taken (error: why): logged with
-    // the reason, or, with no descriptor or memory left, the run's own
-    // failure (throws as systemFailed).
-    void noDigest(const std::string& name, int error);
-    // Returns whether name is still the file digest was taken of (the digest the
-    // diff's answer is cached under), looked at as the user acted as; a look
+    // Tells that no digest of name could be taken (error: why; owner: the
+    // user it was taken as): logged with the reason, or, with no descriptor
+    // or memory left, the run's own failure (throws as systemFailed).
+    void noDigest(const std::string& name, int error, Owner owner);
+    // Returns whether name is still the file digest was taken of (the
+    // digest the diff's answer is cached under), looked at as owner; a look
     // that fails is told as noDigest tells it, and is no.
-    bool stillTheFile(const std::string& name, const FileDigest::Taken& digest);
-    // Runs the diff command for name, its placeholders filled and logged;
-    // NoCommand for an empty command.
-    DiffResult runDiff(const std::string& name);
+    bool stillTheFile(const std::string& name, const FileDigest::Taken& digest, Owner owner);
+    // Runs the diff command for name as owner, its placeholders filled
+    // (ident's for %BT) and logged; NoCommand for an empty command.
+    DiffResult runDiff(const std::string& name, const DiffIdent& ident, Owner owner);
     // Logs how the diff of name failed.
     void logDiffFailure(const DiffResult& result, const std::string& name);
     // Logs the diff's output lines kept for the log, and how many more there
@@ -195,13 +236,13 @@ private:
     // with the baseline's stamp; a save that fails or lacks the stamp is
     // logged and keeps the old file.
     void savePatchCache(const std::string& path);
-    // Makes the owner of the message file (messageFile its state) the user
-    // the files its diagnostics name are read and diffed as, where the run
-    // is root's and the owner another user; else the run's own user.
-    void actAsOwnerOf(const struct stat& messageFile);
-    // Takes the digest of name as the user acted as (its error set where
-    // that user's identity cannot be taken).
-    FileDigest::Taken digestAsOwner(const std::string& name);
+    // Returns the user the files that the message file (messageFile its
+    // state) names are read and diffed as: its owner where the run is
+    // root's and the owner another user; else the run's own user (null).
+    Owner ownerOf(const struct stat& messageFile);
+    // Takes the digest of name as owner (its error set where that user's
+    // identity cannot be taken).
+    static FileDigest::Taken digestAsOwner(const std::string& name, Owner owner);
 
     // The output directories of the run, each opened at its first use:
     // message files and "patch.xml" are reached through them only.
@@ -220,20 +261,18 @@ private:
     // Bytes in the native encoding: they reach the file system and the diff
     // command as they are.
     std::string rootPath_;
+    // The keys of the baseline under rootPath_.
+    BaselineKeys baselineKeys_;
     std::string diffCommand_;
     // The baseline's path, native bytes with "/" separators.
     std::string dbFile_;
-    // By lookup key: FR_Ident's bytes as the database holds them, and
-    // FR_Primary.
-    std::map<std::string, std::string> identCache_;
-    std::map<std::string, int> primaryCache_;
-    // The file name of each file's suppression records, made once per run:
-    // making it tests the file system.
+    // Each key's registration, by the key.
+    std::map<std::string, Registration> registrations_;
+    // The file name of each file's suppression records (by its native
+    // bytes), made once per run: making it tests the file system.
     std::map<std::string, U_Filename> suppressionFiles_;
     bool nocache_ = false;
-    // The user the files of the current message file are read and diffed
-    // as, when not the run's own; each user's identity, looked up once.
-    std::optional<platform::UserIdentity> owner_;
+    // Each user's identity, looked up once: the owners acted as.
     std::map<uid_t, platform::UserIdentity> identities_;
     // The users whose diffs ran in "/" for want of the run's directory,
     // each logged once.

@@ -2,7 +2,6 @@
 
 #include "driver/DiffCommand.h"
 #include "driver/DiffProcess.h"
-#include "encoding/U_Encoding.h"
 #include "patch/FileDigest.h"
 #include "patch/Patch.h"
 #include "patch/PatchGen.h"
@@ -60,36 +59,35 @@ void KestroveDriver::savePatchCache(const std::string& path)
         log("Error : unable to write patch file", path);
 }
 
-U_RefPtr<FilePatch> KestroveDriver::getFilePatch(const std::string& name)
+U_RefPtr<FilePatch> KestroveDriver::getFilePatch(const std::string& name, const DiffIdent& ident, Owner owner)
 {
     // A mapping made as one user is no answer for another, who may not
     // read the file. (No name holds a NUL.)
-    const std::string key = owner_ ? name + '\0' + std::to_string(owner_->uid) : name;
+    const std::string key = owner ? name + '\0' + std::to_string(owner->uid) : name;
     const auto known = filePatches_.find(key);
     if (known != filePatches_.end())
         return known->second;
-    U_RefPtr<FilePatch> patch = createFilePatch(name);
+    U_RefPtr<FilePatch> patch = createFilePatch(name, ident, owner);
     filePatches_[key] = patch;
     return patch;
 }
 
-void KestroveDriver::actAsOwnerOf(const struct stat& messageFile)
+KestroveDriver::Owner KestroveDriver::ownerOf(const struct stat& messageFile)
 {
-    owner_.reset();
     if (platform::effectiveUserId() != 0 || messageFile.st_uid == 0)
-        return;
+        return nullptr;
     const uid_t uid = messageFile.st_uid;
     auto known = identities_.find(uid);
     if (known == identities_.end())
         known = identities_.emplace(uid, platform::identityOf(uid, messageFile.st_gid)).first;
-    owner_ = known->second;
+    return &known->second;
 }
 
-FileDigest::Taken KestroveDriver::digestAsOwner(const std::string& name)
+FileDigest::Taken KestroveDriver::digestAsOwner(const std::string& name, Owner owner)
 {
-    if (!owner_)
+    if (!owner)
         return FileDigest::take(name);
-    const platform::ScopedFileSystemIdentity as(*owner_);
+    const platform::ScopedFileSystemIdentity as(*owner);
     if (as.isTaken())
         return FileDigest::take(name);
     FileDigest::Taken none;
@@ -97,17 +95,17 @@ FileDigest::Taken KestroveDriver::digestAsOwner(const std::string& name)
     return none;
 }
 
-U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
+U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name, const DiffIdent& ident, Owner owner)
 {
-    const FileDigest::Taken digest = digestAsOwner(name);
+    const FileDigest::Taken digest = digestAsOwner(name, owner);
     const std::string& hash = digest.hash;
     if (hash.empty())
-        noDigest(name, digest.error);
+        noDigest(name, digest.error, owner);
     U_RefPtr<FilePatch> mapping;
     if (replayCachedMapping(name, hash, mapping))
         return mapping;
 
-    const DiffResult result = runDiff(name);
+    const DiffResult result = runDiff(name, ident, owner);
     if (result.status == DiffResult::Status::FailedToStart && outOfDescriptors(result.startError))
         runOutOfDescriptors(name, result.startError);
     if (result.failed()) {
@@ -118,7 +116,7 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     log("stdout : ", std::string());
     if (result.status == DiffResult::Status::NoOutput) {
         // "Unchanged" holds for the file the diff saw.
-        if (!hash.empty() && !stillTheFile(name, digest))
+        if (!hash.empty() && !stillTheFile(name, digest, owner))
             patchCache_.removeFile(name);
         return U_RefPtr<FilePatch>();
     }
@@ -129,7 +127,7 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     // The commands are those of the file as the diff saw it: cached under
     // the digest only while that is still the file digested, not one saved
     // meanwhile. (Without a digest the entry is never replayed.)
-    if (inRange && (hash.empty() || stillTheFile(name, digest)))
+    if (inRange && (hash.empty() || stillTheFile(name, digest, owner)))
         patchCache_.addPatches(name, result.changeLines);
     else
         patchCache_.removeFile(name);
@@ -141,26 +139,26 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name)
     return mapping;
 }
 
-void KestroveDriver::noDigest(const std::string& name, int error)
+void KestroveDriver::noDigest(const std::string& name, int error, Owner owner)
 {
     if (outOfDescriptors(error) || error == ENOMEM)
         systemFailed("unable to open", name, error);
     log("Error :", "unable to generate hash for " + name);
     // Only a regular file is digested (openRegularFile's EINVAL).
     std::string reason = error == EINVAL ? std::string("not a regular file") : platform::openFailureText(error);
-    if (owner_ && name != dbFile_)
-        reason += " (as user " + std::to_string(owner_->uid) + ", the owner of the message file)";
+    if (owner && name != dbFile_)
+        reason += " (as user " + std::to_string(owner->uid) + ", the owner of the message file)";
     log("Reason : " + reason);
 }
 
-bool KestroveDriver::stillTheFile(const std::string& name, const FileDigest::Taken& digest)
+bool KestroveDriver::stillTheFile(const std::string& name, const FileDigest::Taken& digest, Owner owner)
 {
     FileDigest::Recheck recheck = FileDigest::Recheck::Unknown;
     int error = 0;
     {
         std::optional<platform::ScopedFileSystemIdentity> as;
-        if (owner_)
-            as.emplace(*owner_);
+        if (owner)
+            as.emplace(*owner);
         if (!as || as->isTaken()) {
             recheck = FileDigest::recheck(name, digest);
             error = errno;
@@ -169,7 +167,7 @@ bool KestroveDriver::stillTheFile(const std::string& name, const FileDigest::Tak
         }
     }
     if (recheck == FileDigest::Recheck::Unknown)
-        noDigest(name, error);
+        noDigest(name, error, owner);
     return recheck == FileDigest::Recheck::Same;
 }
 
@@ -198,21 +196,19 @@ bool KestroveDriver::replayCachedMapping(const std::string& name, const std::str
     return false;
 }
 
-DiffResult KestroveDriver::runDiff(const std::string& name)
+DiffResult KestroveDriver::runDiff(const std::string& name, const DiffIdent& ident, Owner owner)
 {
     log("ROOTCHECK", rootPath_ + " : " + name);
-    const std::string key = lookupKey(U_Encoding::fromNative(name), name);
-    log("INFO : Looking for ident for ", keyLogText(key));
-    std::string ident;
-    const auto found = identCache_.find(key);
-    if (found != identCache_.end()) {
-        ident = keyLogText(found->second);
-        log("INFO : Ident found ", ident);
+    log("INFO : Looking for ident for ", keyLogText(ident.key));
+    std::string identText;
+    if (ident.ident) {
+        identText = keyLogText(*ident.ident);
+        log("INFO : Ident found ", identText);
     } else {
         log("Warning : Ident not found ");
     }
 
-    const DiffPlaceholderValues values = DiffCommand::values(name, rootPath_, ident);
+    const DiffPlaceholderValues values = DiffCommand::values(name, rootPath_, identText);
     log("%BF", values.fullName);
     log("%Bf", values.fileName);
     log("%BD", values.directory);
@@ -231,11 +227,11 @@ DiffResult KestroveDriver::runDiff(const std::string& name)
         return none;
     }
     const DiffProcess process(DiffProcess::kDefaultWaitMs, log_.isOn());
-    DiffResult result = process.run(DiffCommand::arguments(diffCommand_, values), owner_ ? &*owner_ : nullptr);
+    DiffResult result = process.run(DiffCommand::arguments(diffCommand_, values), owner);
     // A command with relative paths fails there: the log says why, once
     // per user.
-    if (!result.refusedDirectory.empty() && owner_ && refusedDirectoryUsers_.insert(owner_->uid).second)
-        log("Warning : tandor runs in / for user " + std::to_string(owner_->uid) + ", who cannot enter",
+    if (!result.refusedDirectory.empty() && owner && refusedDirectoryUsers_.insert(owner->uid).second)
+        log("Warning : tandor runs in / for user " + std::to_string(owner->uid) + ", who cannot enter",
             result.refusedDirectory);
     return result;
 }

@@ -53,7 +53,7 @@ bool PatchGen_ReaderXML::read(PatchHandler* handler)
         try {
             std::string bytes;
             if (platform::readToEnd(fd_.get(), bytes, static_cast<std::size_t>(kMaxFileSize))) {
-                PatchRecordStreamReader reader(this, &PatchGen_ReaderXML::onRecord);
+                PatchRecordStreamReader reader(this, &PatchGen_ReaderXML::onRecord, handler->valueCodec());
                 // Handed over as it lies, without a copy of its own.
                 const QByteArray text = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()));
                 usable = reader.parse(text) != PatchRecordStreamReader::Result::Refused;

@@ -32,7 +32,8 @@ public:
     // Closes the file; always true.
     bool close() override;
     // Loads the opened file into handler through PatchHandler::addFile,
-    // setSName and setSDate, which leave the cache unmodified. True when the
+    // setSName and setSDate, which leave the cache unmodified, its names
+    // read as text of handler's valueCodec(). True when the
     // file was read, also when it was damaged, and when no file was named.
     // False when it cannot be used: open failed, it is larger than
     // kMaxFileSize, reading it failed, it declares more than the layout's

@@ -110,10 +110,10 @@ void walkFileElement(const std::string& name, const PatchFileEntry& entry, Fixed
     fixed("   </FILE>\n");
 }
 
-// The size of the FILE element of an entry; false when some value would not
-// read back as the same bytes.
-bool measureFileElement(const std::string& name, const PatchFileEntry& entry, std::string& scratch,
-                        std::uint64_t& size)
+// The size of the FILE element of an entry, its values text of codec; false
+// when some value would not read back as the same bytes.
+bool measureFileElement(const std::string& name, const PatchFileEntry& entry, QTextCodec* codec,
+                        std::string& scratch, std::uint64_t& size)
 {
     bool exact = true;
     size = 0;
@@ -121,7 +121,7 @@ bool measureFileElement(const std::string& name, const PatchFileEntry& entry, st
         name, entry, [&size](const char* text) { size += std::strlen(text); },
         [&](const char* p, std::size_t n, PatchXmlPlace place) {
             scratch.clear();
-            exact &= appendPatchXmlValue(scratch, p, n, place);
+            exact &= appendPatchXmlValue(scratch, p, n, place, codec);
             size += scratch.size();
         });
     return exact;
@@ -140,9 +140,9 @@ void PatchHandler::writeXML(std::ostream& out, std::uint64_t maxBytes) const
     // digest, plain hexadecimal, ever decides anything.
     std::string text(kPatchXmlHead);
     text += "<PATCHFILE sname=\"";
-    appendPatchXmlValue(text, sname_, PatchXmlPlace::Attribute);
+    appendPatchXmlValue(text, sname_, PatchXmlPlace::Attribute, valueCodec_);
     text += "\" sdate=\"";
-    appendPatchXmlValue(text, sdate_, PatchXmlPlace::Attribute);
+    appendPatchXmlValue(text, sdate_, PatchXmlPlace::Attribute, valueCodec_);
     text += "\">\n";
     static const char kTail[] = "</PATCHFILE>\n\n";
     std::uint64_t written = text.size() + std::strlen(kTail);
@@ -160,7 +160,7 @@ void PatchHandler::writeXML(std::ostream& out, std::uint64_t maxBytes) const
         // not read back exactly, or that would make the file larger than
         // the reader takes, is left out, and that file is diffed again.
         std::uint64_t size = 0;
-        if (!measureFileElement(file.first, file.second, scratch, size) || written + size > maxBytes)
+        if (!measureFileElement(file.first, file.second, valueCodec_, scratch, size) || written + size > maxBytes)
             continue;
         written += size;
         walkFileElement(
@@ -170,7 +170,9 @@ void PatchHandler::writeXML(std::ostream& out, std::uint64_t maxBytes) const
                 if (text.size() >= kSlice)
                     flush();
             },
-            [&text](const char* p, std::size_t n, PatchXmlPlace place) { appendPatchXmlValue(text, p, n, place); });
+            [this, &text](const char* p, std::size_t n, PatchXmlPlace place) {
+                appendPatchXmlValue(text, p, n, place, valueCodec_);
+            });
     }
     text += kTail;
     flush();

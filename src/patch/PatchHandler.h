@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+class QTextCodec;
+
 /// What the patch cache keeps for one file: the change commands of its last
 /// diff and the MD5 digest of the content they were made from.
 struct PatchFileEntry {
@@ -18,12 +20,20 @@ struct PatchFileEntry {
 /// while the file's digest is unchanged, stamped with the suppression
 /// database it belongs to. The modified flag decides whether "patch.xml" is
 /// written back; loading and clearing never set it, so a cache that was only
-/// read is not rewritten.
+/// read is not rewritten. The cache keeps the encoding its names are text
+/// of: what loads it reads them with that, and its save writes them so.
 class PatchHandler {
 public:
     using Lines = PatchLines;
 
+    // Makes an empty cache whose names are text of Qt's local 8-bit
+    // encoding.
     PatchHandler() = default;
+    // Makes an empty cache whose names (file names on disk) are text of
+    // valueCodec's encoding, null for Qt's local 8-bit one: a name is held
+    // in "patch.xml" exactly only where it is text of that encoding, so the
+    // program names the encoding its file names are in.
+    explicit PatchHandler(QTextCodec* valueCodec) : valueCodec_(valueCodec) {}
     PatchHandler(const PatchHandler&) = default;
     PatchHandler& operator=(const PatchHandler&) = default;
     virtual ~PatchHandler();
@@ -40,6 +50,8 @@ public:
     void setSDate(const std::string& text) { sdate_ = text; }
 
     bool isModified() const { return modified_; }
+    // Returns the encoding the names are text of; null for the local one.
+    QTextCodec* valueCodec() const { return valueCodec_; }
 
     // Returns whether name has an entry; names match exactly, case included.
     bool hasFile(const std::string& name) const;
@@ -69,7 +81,8 @@ public:
     // Returns the entries in byte order of their names.
     const std::map<std::string, PatchFileEntry>& files() const { return files_; }
 
-    // Writes the whole cache as the text of "patch.xml" to out.
+    // Writes the whole cache as the text of "patch.xml" to out, its names
+    // (and every other value) as text of valueCodec().
     //
     // An entry whose name, date or a line cannot be written so that it reads
     // back as the same bytes is left out: the driver then diffs that file
@@ -88,4 +101,5 @@ private:
     bool modified_ = false;
     std::string sname_;
     std::string sdate_;
+    QTextCodec* valueCodec_ = nullptr;
 };

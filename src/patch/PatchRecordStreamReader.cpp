@@ -4,8 +4,9 @@
 
 #include <QIODevice>
 
-PatchRecordStreamReader::PatchRecordStreamReader(PatchGen_ReaderXML* owner, Callback callback)
-    : callback_(callback), owner_(owner)
+PatchRecordStreamReader::PatchRecordStreamReader(PatchGen_ReaderXML* owner, Callback callback,
+                                                 QTextCodec* valueCodec)
+    : callback_(callback), owner_(owner), valueCodec_(valueCodec)
 {
     // The layout uses no namespaces. Resolving them would search every
     // declaration in scope for each element and attribute, so a file of
@@ -44,8 +45,8 @@ PatchRecordStreamReader::Result PatchRecordStreamReader::parse(const QByteArray&
 bool PatchRecordStreamReader::readPatchFile()
 {
     const QXmlStreamAttributes attrs = attributes();
-    record_.sname = patchXmlValueToLocal(attrs.value(QLatin1String("sname")));
-    record_.sdate = patchXmlValueToLocal(attrs.value(QLatin1String("sdate")));
+    record_.sname = patchXmlValueToLocal(attrs.value(QLatin1String("sname")), valueCodec_);
+    record_.sdate = patchXmlValueToLocal(attrs.value(QLatin1String("sdate")), valueCodec_);
     callback_(owner_, record_);
 
     bool ok = true;
@@ -65,7 +66,7 @@ bool PatchRecordStreamReader::readPatchFile()
 
 bool PatchRecordStreamReader::readFile()
 {
-    record_.name = patchXmlValueToLocal(attributes().value(QLatin1String("name")));
+    record_.name = patchXmlValueToLocal(attributes().value(QLatin1String("name")), valueCodec_);
 
     bool ok = true;
     bool complete = false;
@@ -99,7 +100,7 @@ bool PatchRecordStreamReader::readPatch()
     const QString text = readElementText();
     if (hasError())
         return false;
-    record_.patches.push_back(patchXmlValueToLocal(text));
+    record_.patches.push_back(patchXmlValueToLocal(text, valueCodec_));
     return true;
 }
 
@@ -108,6 +109,6 @@ bool PatchRecordStreamReader::readDate()
     const QString text = readElementText();
     if (hasError())
         return false;
-    record_.date = patchXmlValueToLocal(text);
+    record_.date = patchXmlValueToLocal(text, valueCodec_);
     return true;
 }

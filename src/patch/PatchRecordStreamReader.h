@@ -7,6 +7,7 @@
 #include <string>
 
 class PatchGen_ReaderXML;
+class QTextCodec;
 
 /// One FILE element of "patch.xml" as it is read, with the stamp of the
 /// PATCHFILE element around it.
@@ -40,7 +41,9 @@ public:
         Refused,  // not parsed (isUsablePatchXml): nothing was handed over
     };
 
-    PatchRecordStreamReader(PatchGen_ReaderXML* owner, Callback callback);
+    // Hands each record to callback with owner; the names and other values
+    // are read as text of valueCodec's encoding (null: the local one).
+    PatchRecordStreamReader(PatchGen_ReaderXML* owner, Callback callback, QTextCodec* valueCodec = nullptr);
     virtual ~PatchRecordStreamReader();
 
     // Reads the whole of device, then parses it as parse(bytes) does.
@@ -59,4 +62,5 @@ private:
     PatchRecord record_;
     Callback callback_;
     PatchGen_ReaderXML* owner_;
+    QTextCodec* valueCodec_;
 };

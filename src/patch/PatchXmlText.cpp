@@ -73,45 +73,34 @@ std::string cutAtNul(const QByteArray& bytes)
     return std::string(bytes.constData(), std::strlen(bytes.constData()));
 }
 
-QTextCodec*& chosenValueCodec()
+QTextCodec* valueCodec(QTextCodec* codec)
 {
-    static QTextCodec* codec = nullptr;
-    return codec;
-}
-
-QTextCodec* valueCodec()
-{
-    QTextCodec* codec = chosenValueCodec();
     return codec ? codec : QTextCodec::codecForLocale();
 }
 
 // A value's text and back. A byte-order mark is a character of the value
 // like any other: the codec neither drops one nor writes one of its own.
-QString decodeValue(const char* p, std::size_t n)
+QString decodeValue(const char* p, std::size_t n, QTextCodec* codec)
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return valueCodec()->toUnicode(p, static_cast<int>(n), &state);
+    return valueCodec(codec)->toUnicode(p, static_cast<int>(n), &state);
 }
 
-QByteArray encodeValue(const QChar* text, int n)
+QByteArray encodeValue(const QChar* text, int n, QTextCodec* codec)
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return valueCodec()->fromUnicode(text, n, &state);
+    return valueCodec(codec)->fromUnicode(text, n, &state);
 }
 
 } // namespace
 
-void setPatchXmlValueCodec(QTextCodec* codec)
+bool appendPatchXmlValue(std::string& out, const std::string& value, PatchXmlPlace place, QTextCodec* codec)
 {
-    chosenValueCodec() = codec;
+    return appendPatchXmlValue(out, value.data(), value.size(), place, codec);
 }
 
-bool appendPatchXmlValue(std::string& out, const std::string& value, PatchXmlPlace place)
-{
-    return appendPatchXmlValue(out, value.data(), value.size(), place);
-}
-
-bool appendPatchXmlValue(std::string& out, const char* p, std::size_t size, PatchXmlPlace place)
+bool appendPatchXmlValue(std::string& out, const char* p, std::size_t size, PatchXmlPlace place,
+                         QTextCodec* codec)
 {
     const void* nul = std::memchr(p, '\0', size);
     const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : size;
@@ -121,8 +110,8 @@ bool appendPatchXmlValue(std::string& out, const char* p, std::size_t size, Patc
         return exact;
     }
 
-    QString text = decodeValue(p, n);
-    const QByteArray back = encodeValue(text.constData(), text.size());
+    QString text = decodeValue(p, n, codec);
+    const QByteArray back = encodeValue(text.constData(), text.size(), codec);
     if (back.size() != static_cast<int>(n) || std::memcmp(back.constData(), p, n) != 0)
         exact = false;
     // Characters XML forbids even as references (most control characters,
@@ -143,12 +132,12 @@ bool appendPatchXmlValue(std::string& out, const char* p, std::size_t size, Patc
     return exact;
 }
 
-std::string patchXmlValueToLocal(const QString& text)
+std::string patchXmlValueToLocal(const QString& text, QTextCodec* codec)
 {
-    return patchXmlValueToLocal(QStringRef(&text));
+    return patchXmlValueToLocal(QStringRef(&text), codec);
 }
 
-std::string patchXmlValueToLocal(const QStringRef& text)
+std::string patchXmlValueToLocal(const QStringRef& text, QTextCodec* codec)
 {
     const QChar* u = text.unicode();
     const int n = text.size();
@@ -159,7 +148,7 @@ std::string patchXmlValueToLocal(const QStringRef& text)
         if (c == 0)
             return ascii;
         if (c >= 0x80)
-            return cutAtNul(encodeValue(u, n));
+            return cutAtNul(encodeValue(u, n, codec));
         ascii.push_back(static_cast<char>(c));
     }
     return ascii;

@@ -16,29 +16,28 @@ extern const char kPatchXmlHead[];
 /// or the text of an element.
 enum class PatchXmlPlace { Attribute, Text };
 
-// Makes codec the encoding of the 8-bit values (file names on disk) that
-// "patch.xml" holds as text; null, the start, gives Qt's local 8-bit
-// encoding. A name is held exactly only where it is text of that encoding,
-// so the program names the encoding its file names are in.
-void setPatchXmlValueCodec(QTextCodec* codec);
+// The 8-bit values (file names on disk) that "patch.xml" holds are text of
+// an encoding, codec below: null gives Qt's local 8-bit encoding. A name is
+// held exactly only where it is text of that encoding.
 
 // Appends the internal 8-bit value to out as "patch.xml" holds it: taken up to
-// its first NUL, converted from the values' 8-bit encoding to UTF-8. Returns
-// whether reading the result back gives exactly value again.
+// its first NUL, converted from codec's 8-bit encoding to UTF-8. Returns
+// whether reading the result back with codec gives exactly value again.
 //
 // "&", "<" and ">" are escaped, and in attribute values also the double quote,
 // tab, line feed and carriage return, which would otherwise break the
 // attribute or be turned into blanks by the reader; in element text a
 // carriage return, which the reader would turn into a line feed. Characters
 // that XML cannot carry at all become U+FFFD.
-bool appendPatchXmlValue(std::string& out, const std::string& value, PatchXmlPlace place);
+bool appendPatchXmlValue(std::string& out, const std::string& value, PatchXmlPlace place, QTextCodec* codec);
 // Appends the size bytes at p the same way; returns as above.
-bool appendPatchXmlValue(std::string& out, const char* p, std::size_t size, PatchXmlPlace place);
+bool appendPatchXmlValue(std::string& out, const char* p, std::size_t size, PatchXmlPlace place,
+                         QTextCodec* codec);
 
 // Returns the internal 8-bit text of a value read from "patch.xml": text in
-// the values' 8-bit encoding, up to its first NUL.
-std::string patchXmlValueToLocal(const QString& text);
-std::string patchXmlValueToLocal(const QStringRef& text);
+// codec's 8-bit encoding, up to its first NUL.
+std::string patchXmlValueToLocal(const QString& text, QTextCodec* codec);
+std::string patchXmlValueToLocal(const QStringRef& text, QTextCodec* codec);
 
 // Returns the text the reader parses from the bytes of a "patch.xml": every
 // carriage return dropped (a file saved with CRLF line ends reads as one

@@ -188,10 +188,11 @@ expect_log_has() {
 }
 
 # expect_log_pair <file> <line> <next line>: the masked log holds the whole
-# line with the other right after it (a failure and its reason).
+# line with the other right after it (a failure and its reason). (A log may
+# hold bytes that are no text of the locale: grep is told it is text.)
 expect_log_pair() {
     log_of "$1" >"$T/log.masked"
-    grep -xF -A1 -- "@ $2" "$T/log.masked" >"$T/log.pair" || test_failed "log $1 lacks the line: $2"
+    grep -axF -A1 -- "@ $2" "$T/log.masked" >"$T/log.pair" || test_failed "log $1 lacks the line: $2"
     grep -qxF -- "@ $3" "$T/log.pair" || test_failed "log $1 lacks, right after \"$2\", the line: $3"
 }
 

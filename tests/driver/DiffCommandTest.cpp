@@ -55,28 +55,6 @@ TEST(DiffCommandTest, PlaceholderValues)
     }
 }
 
-TEST(DiffCommandTest, LookupKey)
-{
-    struct Row {
-        std::string name, root, key;
-    };
-    const std::vector<Row> rows = {
-        {"/devel/a.c", "/devel", "$ROOTPATH/a.c"},
-        {"/DEVEL/a.c", "/devel", "$ROOTPATH/a.c"},
-        {"/devel/a.c", "/dev", "$ROOTPATHel/a.c"},
-        {"/devel/a.c", "", "/devel/a.c"},
-        {"/x/a.c", "/devel", "/x/a.c"},
-        {"C:\\devel\\a.c", "C:/devel", "$ROOTPATH/a.c"},
-        {"/d\xc3\xa9/a.c", "/D\xc3\x89", "/d\xc3\xa9/a.c"},  // only A-Z fold
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(DiffCommand::lookupKey(row.name, row.root), row.key);
-    }
-    EXPECT_EQ(DiffCommand::lookupKey(std::string("/r\xe9/caf\xe9.c"), std::string("/R\xe9")), "$ROOTPATH/caf\xe9.c");
-    EXPECT_EQ(DiffCommand::lookupKey(std::string("/r\xe9/caf\xe9.c"), std::string("/r\xe8")), "/r\xe9/caf\xe9.c");
-}
-
 Words qtWords(const std::string& command)
 {
     Words words;

@@ -243,10 +243,11 @@ TEST_F(PatchCacheFile, EverythingSavedLoadsBack)
 }
 
 
-// A name is held as text of the encoding it is in on disk: one in Shift_JIS
-// or EUC-JP goes into the file as its UTF-8 text and loads back as its own
-// bytes; one that is no text of that encoding is left out. A byte-order mark
-// at a name's start is a character of the name like any other.
+// A name is held as text of the encoding the cache's names are in on disk:
+// one in Shift_JIS or EUC-JP goes into the file as its UTF-8 text and loads
+// back, into a cache of that encoding, as its own bytes; one that is no text
+// of that encoding is left out. A byte-order mark at a name's start is a
+// character of the name like any other.
 TEST_F(PatchCacheFile, NamesAreTextOfTheirEncoding)
 {
     struct Row {
@@ -265,12 +266,9 @@ TEST_F(PatchCacheFile, NamesAreTextOfTheirEncoding)
         {"Shift_JIS bytes under EUC-JP", "EUC-JP", sjis, ""},
         {"a byte-order mark first", nullptr, "\xEF\xBB\xBF" "a.c", "\xEF\xBB\xBF" "a.c"},
     };
-    struct Reset {
-        ~Reset() { setPatchXmlValueCodec(nullptr); }
-    } reset;
     for (const Row& row : rows) {
-        setPatchXmlValueCodec(row.codec ? QTextCodec::codecForName(row.codec) : nullptr);
-        PatchHandler cache;
+        QTextCodec* codec = row.codec ? QTextCodec::codecForName(row.codec) : nullptr;
+        PatchHandler cache(codec);
         cache.setDate(row.name, kDigestA);
         cache.addPatch(row.name, "2d1");
         std::string expected = kHead + "<PATCHFILE sname=\"\" sdate=\"\">\n";
@@ -280,7 +278,7 @@ TEST_F(PatchCacheFile, NamesAreTextOfTheirEncoding)
         expected += "</PATCHFILE>\n\n";
         ASSERT_TRUE(save(cache, path)) << row.what;
         EXPECT_EQ(expected, dir.read("patch.xml")) << row.what;
-        EXPECT_EQ(row.text.empty() ? "sname= sdate=\n" : dump(cache), dump(load(path))) << row.what;
+        EXPECT_EQ(row.text.empty() ? "sname= sdate=\n" : dump(cache), dump(load(path, codec))) << row.what;
     }
 }
 

@@ -52,10 +52,11 @@ inline std::string xmlOf(const PatchHandler& cache)
     return out.str();
 }
 
-// The driver's load: reader strategy, open, read, close.
-inline PatchHandler load(const std::string& path)
+// The driver's load: reader strategy, open, read, close; into a cache whose
+// names are text of codec's encoding (null: the locale's).
+inline PatchHandler load(const std::string& path, QTextCodec* codec = nullptr)
 {
-    PatchHandler cache;
+    PatchHandler cache(codec);
     PatchGen gen;
     PatchGen_ReaderXML reader;
     gen.setReader(&reader);

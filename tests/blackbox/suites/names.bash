@@ -101,6 +101,48 @@ japanese_names_cached() {
     expect_contains "$T/out/patch.xml" "<FILE name=\"$T/cur/プロジェクト/ソース/計算.h\">"
 }
 
+# read_back <locale> <charmap> <name> <bytes> <read back> <key> <looked for>
+# [<earlier>]: under the product of <locale>, a diagnostic names
+# $T/cur/src/<name> (EUC-JP, as message files hold names), whose bytes on
+# disk are <bytes>; they read back as the name <read back>. The baseline
+# registers the diagnostic's name under <key>, with the ident TAG; its diff
+# looks for the ident of the name read back, whose key the log shows as
+# <looked for>, and its suppression records name the name read back. With
+# <earlier>, a diagnostic of that name (of the same bytes), registered with
+# the ident EARLIER and read before, has the key looked for: the diff is
+# told its ident.
+read_back() {
+    local locale=$1 charmap=$2 name=$3 bytes=$4 back=$5 key=$6 looked=$7 earlier=${8:-}
+    if ! make_locale "$locale" "$charmap"; then
+        skip "$LOCALE_MISSING"
+        return
+    fi
+    local main="$T/cur/src/m.c" err="$T/out/m.c.err" ident="" found="Warning : Ident not found "
+    lines m 2 >"$main"
+    lines a 3 >"$T/cur/src/$bytes"
+    SUP="$T/baseline.sup"
+    { reg 1 TAG "$key"; sup 1 0 2 1 12
+      [ -z "$earlier" ] || { reg 2 EARLIER "\$ROOTPATH/src/$earlier"; sup 2 0 2 1 22; }; } | make_sup "$SUP"
+    err_new "$err"
+    exp_section
+    if [ -n "$earlier" ]; then
+        lines e 3 >"$T/cur/src/$earlier"
+        err_diag "$err" "$T/cur/src/$earlier" 1 1 1
+        exp_sup "$T/cur/src/$earlier" 1 1 22
+        ident=EARLIER found="INFO : Ident found  EARLIER"
+    fi
+    err_diag "$err" "$T/cur/src/$name" 1 1 1
+    exp_sup "$T/cur/src/$back" 1 1 12
+    A_ERR=$(file_hex "$err")
+    tool rec "printf '%s' \"\$1\" | od -An -tx1 -v | tr -d ' \\n' >>$T/args; echo \" [\$2]\" >>$T/args; echo 1d0"
+    run_in_locale "$locale" -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/rec %BF %BT" -po "baseline::log=$T/log.txt" "$main"
+    expect_rc 0
+    expect_appended "$err" "$A_ERR"
+    expect_contains "$T/args" "$(hexs "$T/cur/src/$bytes") [$ident]"
+    expect_log_has "$T/log.txt" "Ident :  \$ROOTPATH/src/$bytes TAG"
+    expect_log_pair "$T/log.txt" "INFO : Looking for ident for  \$ROOTPATH/src/$looked" "$found"
+}
+
 SUITE_names() {
     TEST "a name that is no UTF-8 reaches the diff command, the digest and the log as its bytes"
     local cafe=$'caf\xe9.c'
@@ -159,6 +201,20 @@ SUITE_names() {
         fi
         japanese_names_cached "$locale" "$charmap"
     done
+
+    # Names that the product's encoding does not convert both ways alike:
+    # their bytes read back as another name, which the suppression records
+    # carry and the diff's ident is looked for under. (丂 is of JIS X 0212,
+    # which Shift_JIS lacks; a lone byte 0xA4 is no EUC-JP.)
+    local plane2=$'x\x8f\xb0\xa1.c' lone=$'x\xa4.c'
+    TEST "a JIS X 0212 name under ja_JP.SJIS reads back with a ?"
+    read_back ja_JP.SJIS SHIFT_JIS "$plane2" $'x\xf4\x9f.c' 'x?.c' '$ROOTPATH/src/x丂.c' 'x?.c'
+    TEST "a name of bytes that are no EUC-JP under ja_JP.SJIS reads back as half-width kana"
+    read_back ja_JP.SJIS SHIFT_JIS "$lone" "$lone" $'x\x8e\xa4.c' $'$ROOTPATH/src/x\xa4.c' "$lone"
+    TEST "a name of bytes that are no EUC-JP under ja_JP.UTF-8 reads back with a ?"
+    read_back ja_JP.UTF-8 UTF-8 "$lone" $'x\xef\xbf\xbd.c' 'x?.c' $'$ROOTPATH/src/x\xef\xbf\xbd.c' 'x?.c'
+    TEST "a JIS X 0212 name under ja_JP.SJIS: its diff is told the ident of the name it reads back as"
+    read_back ja_JP.SJIS SHIFT_JIS "$plane2" $'x\xf4\x9f.c' 'x?.c' '$ROOTPATH/src/x丂.c' 'x?.c' 'x?.c'
 
     TEST "a name holding a NUL is looked up whole and never digested or diffed as the part before it"
     setup_named a.c
