@@ -191,6 +191,39 @@ SUITE_failed_calls() {
         fi
     done
 
+    # Each row: a call that a signal cuts off once (EINTR), the path strace
+    # knows it by and which of its calls there: the looks at the temporary
+    # directory (ZXCTEMPFILES), the check that /proc/self/fd can be used,
+    # the listings of what is open before SQLite opens the baseline and
+    # after, and the looks at where the baseline lies (for its stamp, then
+    # for SQLite). Each is made again: a normal run.
+    local paths what
+    for row in "newfstatat|TMP|1" "access|TMP|1" "openat|/proc/self/fd|1" "fstatfs|/proc/self/fd|1" \
+        "getdents64|/proc/self/fd|1" "getdents64|/proc/self/fd|3" "readlink|FD|1" "readlink|FD|2"; do
+        IFS='|' read -r call path when <<<"$row"
+        case $path in
+        TMP) what="the temporary directory" ;;
+        FD) what="the baseline's /proc/self/fd/<n>" ;;
+        *) what=$path ;;
+        esac
+        traced_test "the $call of $what is cut off by a signal (call $when): made again, a normal run" || continue
+        case $path in
+        TMP) paths=(-P "$T/tmp") ;;
+        FD) mapfile -t paths < <(descriptor_links) ;;
+        # -D: the run keeps strace's process id, so that strace knows
+        # /proc/self as the run's own.
+        *) paths=(-D -P "$path") ;;
+        esac
+        run_calls "${paths[@]}" -o "$T/trace" -e "trace=$call" -e "inject=$call:error=EINTR:when=$when"
+        wait_until 60 grep -qF "(INJECTED)" "$T/trace" || test_failed "no $call of $path was cut off"
+        sed -i '/^strace: Requested path/d' "$T/stderr"
+        expect_rc 0
+        expect_empty "$T/stderr"
+        expect_a_appended
+        expect_b_appended
+        [ -s "$T/out/patch.xml" ] || test_failed "patch.xml was not written"
+    done
+
     # Each row: which look at the baseline by its path fails (look 2 finds
     # where its -wal lies, for the stamp; look 5 checks that the name SQLite
     # is given leads to the file opened), the errno, and what the run does:
@@ -428,6 +461,14 @@ errno_text() {
     ESTALE) echo "Stale file handle" ;;
     ENOLINK) echo "Link has been severed" ;;
     esac
+}
+
+# descriptor_links: strace's options that name the links of the run's
+# descriptors (/proc/self/fd/<n>), one a line, for the descriptors a run
+# holds at most.
+descriptor_links() {
+    local n
+    for ((n = 0; n < 100; n++)); do printf '%s\n' -P "/proc/self/fd/$n"; done
 }
 
 # stock_sqlite_plugin: the path of Qt's SQLite plugin, as a run (on a
