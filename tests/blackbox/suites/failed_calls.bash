@@ -308,7 +308,7 @@ SUITE_failed_calls() {
     # at the start, then to reopen files, then to list what is open before
     # SQLite opens the baseline and after.
     local path
-    for row in "SUP|1|EMFILE|18" "SUP|1|ENFILE|18" "SUP|1|ENOMEM|19" "/proc/self/fd|3|EMFILE|18" \
+    for row in "SUP|1|EMFILE|18" "SUP|1|ENFILE|18" "SUP|1|ENOMEM|19" "SUP|1|EIO|18" "/proc/self/fd|3|EMFILE|18" \
         "/proc/self/fd|4|EACCES|18"; do
         IFS='|' read -r path when error outcome <<<"$row"
         traced_test "opening $path (opening $when) for the baseline fails with $error: exit $outcome" || continue
@@ -328,6 +328,21 @@ SUITE_failed_calls() {
         expect_unchanged "$T/out/a.c.err" "$A_ERR"
         expect_unchanged "$T/out/b.c.err" "$B_ERR"
         expect_missing "$T/out/patch.xml"
+    done
+
+    # Each row: a call of SQLite's on the baseline that fails while it opens
+    # and checks it (its first read, of the header; its read lock; the
+    # unlock that comes with the lock, which SQLite takes for an I/O error
+    # whatever the errno), its count on the baseline, and the errno. An I/O
+    # error at the baseline is the run's own failure, told with SQLite's
+    # words, never a baseline that cannot be used.
+    for row in "pread64|1|EIO" "fcntl|1|EIO" "fcntl|3|EACCES" "fcntl|3|EINTR"; do
+        IFS='|' read -r call when error <<<"$row"
+        traced_test "SQLite's $call of the baseline fails with $error (call $when) as it opens it: exit 18" || continue
+        run_calls -P "$SUP" -e "trace=$call" -e "inject=$call:error=$error:when=$when"
+        expect_own_error "unable to open" "$SUP" "disk I/O error"
+        expect_not_contains "$T/log.txt" "unable to open for read"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
     done
 
     traced_test "Qt's SQLite plugin cannot be loaded for want of memory: exit 19, never a missing driver" &&
