@@ -198,7 +198,8 @@ private:
     void logOutputLines(const DiffResult& result);
     // Writes "patch.xml" when the cache changed and nocache is off, and only
     // with the baseline's stamp; a save that fails or lacks the stamp is
-    // logged and keeps the old file.
+    // logged and keeps the old file. No descriptor or memory left for it is
+    // the run's own failure (throws as systemFailed).
     void savePatchCache(const std::string& path);
     // Makes the owner of the message file (messageFile its state) the user
     // the files its diagnostics name are read and diffed as, where the run

@@ -345,6 +345,32 @@ SUITE_failed_calls() {
         expect_unchanged "$T/out/b.c.err" "$B_ERR"
     done
 
+    # Each row: which openat on the output directory fails while patch.xml
+    # is saved (1: the look at its entry, 3: the making of the new file),
+    # the errno, and how the run ends: no descriptor or memory left is the
+    # run's own failure (exit 18, 19), an I/O error a save that failed
+    # (logged). Either way the message files keep their sections and
+    # patch.xml is not written.
+    for row in "1|EMFILE|18" "3|EMFILE|18" "3|ENFILE|18" "3|ENOMEM|19" "3|EIO|0"; do
+        IFS='|' read -r when error outcome <<<"$row"
+        traced_test "patch.xml's save fails with $error (openat $when of its directory): exit $outcome" || continue
+        run_calls -P "$T/out" -e trace=openat -e "inject=openat:error=$error:when=$when"
+        expect_rc "$outcome"
+        if [ "$outcome" = 0 ]; then
+            expect_log_has "$T/log.txt" "Error : unable to write patch file $T/out/patch.xml"
+            expect_empty "$T/stderr"
+        else
+            expect_log_pair "$T/log.txt" "Error : unable to write patch file $T/out/patch.xml" \
+                "Reason : $(errno_text "$error")"
+            [ "$outcome" = 19 ] ||
+                expect_file "$T/stderr" "ERROR: unable to write patch file $T/out/patch.xml: $(errno_text "$error")
+"
+        fi
+        expect_a_appended
+        expect_b_appended
+        expect_missing "$T/out/patch.xml"
+    done
+
     traced_test "Qt's SQLite plugin cannot be loaded for want of memory: exit 19, never a missing driver" &&
         {
             run_calls -P "$(stock_sqlite_plugin)" -e trace=openat -e inject=openat:error=ENOMEM:when=2
