@@ -22,17 +22,35 @@ setup_calls() {
     B_ERR=$(file_hex "$T/out/b.c.err")
 }
 
-# run_calls [<strace options>...]: vantrel on b.c, then a.c, with the log in
-# $T/log.txt; under strace with the options given.
-run_calls() {
-    local command=("$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt"
+# calls_command: sets COMMAND, vantrel on b.c, then a.c, with the log in
+# $T/log.txt.
+calls_command() {
+    COMMAND=("$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt"
         "$T/cur/src/b.c" "$T/cur/src/a.c")
+}
+
+# run_calls [<strace options>...]: the run of calls_command; under strace
+# with the options given.
+run_calls() {
+    calls_command
     if [ $# -gt 0 ]; then
-        traced "$@" -- "${command[@]}" >"$T/stdout" 2>"$T/stderr"
+        traced "$@" -- "${COMMAND[@]}" >"$T/stdout" 2>"$T/stderr"
     else
-        "${command[@]}" >"$T/stdout" 2>"$T/stderr"
+        "${COMMAND[@]}" >"$T/stdout" 2>"$T/stderr"
     fi
     rc=$?
+}
+
+# run_calls_own_exe <strace options>...: run_calls under strace that also
+# knows the run's own link /proc/<pid>/exe, by which Qt looks for the
+# program's path: the run keeps the process id (-D) of a shell that names
+# it, and writes it to $T/pid.
+run_calls_own_exe() {
+    calls_command
+    ASAN_OPTIONS=$(without_leak_check) sh -c 'echo $$ >"$0"; exec strace -o /dev/null -D -P "/proc/$$/exe" "$@"' \
+        "$T/pid" "$@" -- "${COMMAND[@]}" >"$T/stdout" 2>"$T/stderr"
+    rc=$?
+    sed -i '/^strace: Requested path/d' "$T/stderr"
 }
 
 expect_a_appended() {
@@ -343,6 +361,45 @@ SUITE_failed_calls() {
         expect_own_error "unable to open" "$SUP" "disk I/O error"
         expect_not_contains "$T/log.txt" "unable to open for read"
         expect_unchanged "$T/out/b.c.err" "$B_ERR"
+    done
+
+    # Each row: the errno of Qt's look at the program's own path (the link
+    # /proc/<pid>/exe, a call Qt does not make again), alone or with the
+    # program's own look at it (/proc/self/exe) failing too, and how the run
+    # ends. Qt then looks for the SQL driver elsewhere than beside the
+    # program: the run's own failure with the reason, never a vantrel
+    # without its driver.
+    local own
+    for row in "EIO|Qt|18" "EINTR|Qt|18" "ENOMEM|Qt|18" "EIO|both|18" "ENOMEM|both|19"; do
+        IFS='|' read -r error own outcome <<<"$row"
+        traced_test "the look at the program's path fails with $error for $own: exit $outcome, no missing driver" ||
+            continue
+        if [ "$own" = Qt ]; then
+            run_calls_own_exe -e trace=readlink -e inject=readlink:error="$error":when=1
+        else
+            run_calls_own_exe -P /proc/self/exe -e trace=readlink -e inject=readlink:error="$error"
+        fi
+        expect_rc "$outcome"
+        expect_log_has "$T/log.txt" "ERROR : Unable to load driver"
+        expect_not_contains "$T/log.txt" "unable to open for read"
+        plugin="$(dirname "$VANTREL")/sqldrivers/libktw_qsqlite.so"
+        case $own:$outcome in
+        both:19) expect_contains "$T/stderr" "A system allocation exception" ;;
+        # Where the program's path is not known, the plugin is named where
+        # Qt looked for it.
+        both:*)
+            expect_contains "$T/stderr" "/sqldrivers/libktw_qsqlite.so: the program's own path cannot be read: $(errno_text "$error")"
+            ;;
+        *)
+            log_of "$T/log.txt" >"$T/log.masked"
+            grep -qxE -- "@ Reason : Qt (took /proc/$(cat "$T/pid") for|could not tell) the program's folder" \
+                "$T/log.masked" || test_failed "the log says not that Qt looked elsewhere"
+            expect_contains "$T/stderr" "ERROR: unable to load driver $plugin: Qt "
+            ;;
+        esac
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        expect_missing "$T/out/patch.xml"
     done
 
     # Each row: which openat on the output directory fails while patch.xml
