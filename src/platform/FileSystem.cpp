@@ -66,6 +66,17 @@ bool fileIdentity(const std::string& path, FileIdentity& identity)
     return true;
 }
 
+bool lookAtPath(const std::string& path, PathLook& look)
+{
+    struct stat info;
+    if (uninterrupted([&] { return ::stat(path.c_str(), &info); }) != 0)
+        return false;
+    look.mode = static_cast<unsigned>(info.st_mode);
+    look.identity = identityOf(info);
+    look.ownedByUserOrRoot = ownedByUserOrRoot(info);
+    return true;
+}
+
 bool fileIdentity(std::FILE* file, FileIdentity& identity)
 {
     struct stat info;

@@ -82,6 +82,22 @@ expect_own_error() {
     expect_missing "$T/out/patch.xml"
 }
 
+# expect_ended_at_start <exit code> <standard error>: the run ended with the
+# exit code before it opened any file: standard error holds exactly the
+# text (for exit 19, the allocation's message), there is no log, and no
+# message file is touched.
+expect_ended_at_start() {
+    expect_rc "$1"
+    if [ "$1" = 19 ]; then
+        expect_contains "$T/stderr" "A system allocation exception"
+    else
+        expect_file "$T/stderr" "$2"
+    fi
+    expect_missing "$T/log.txt"
+    expect_unchanged "$T/out/a.c.err" "$A_ERR"
+    expect_unchanged "$T/out/b.c.err" "$B_ERR"
+}
+
 # expect_not_appended <reason>: the run ended at a.c.err, which takes no
 # section, with exit 18 (19 for want of memory) and the reason in the log,
 # never as a message file it could not read. a.c is as it was and patch.xml
@@ -388,7 +404,8 @@ SUITE_failed_calls() {
         # Where the program's path is not known, the plugin is named where
         # Qt looked for it.
         both:*)
-            expect_contains "$T/stderr" "/sqldrivers/libktw_qsqlite.so: the program's own path cannot be read: $(errno_text "$error")"
+            expect_contains "$T/stderr" \
+                "/sqldrivers/libktw_qsqlite.so: the program's own path cannot be read: $(errno_text "$error")"
             ;;
         *)
             log_of "$T/log.txt" >"$T/log.masked"
@@ -426,6 +443,46 @@ SUITE_failed_calls() {
         expect_a_appended
         expect_b_appended
         expect_missing "$T/out/patch.xml"
+    done
+
+    # Each row: the variable that names the temporary directory, the call on
+    # it that fails, the errno, and how the run ends. A look that fails says
+    # nothing of the directory: the run's own failure with the reason,
+    # never a directory taken for unusable, nor the next one taken in its
+    # place.
+    local variable
+    for row in "ZXCTEMPFILES|newfstatat|EIO|18" "TMP|newfstatat|EIO|18" "TMP|access|EIO|18" \
+        "TMP|newfstatat|ENOMEM|19"; do
+        IFS='|' read -r variable call error outcome <<<"$row"
+        traced_test "the $call of the temporary directory ($variable) fails with $error: exit $outcome" || continue
+        (
+            if [ "$variable" = TMP ]; then
+                unset ZXCTEMPFILES
+                export TMP=$T/tmp
+            fi
+            run_calls -P "$T/tmp" -e "trace=$call" -e "inject=$call:error=$error:when=1"
+            exit "$rc"
+        )
+        rc=$?
+        expect_ended_at_start "$outcome" "Error finding temporary directory:
+	Unable to look at directory from environment variable $variable: $T/tmp: $(errno_text "$error")
+
+"
+    done
+
+    # Each row: the call on the rc file in the current directory that
+    # fails, and the errno; another rc file waits in HOME. A look that fails
+    # is the run's own failure, never an rc file passed over for the next.
+    local rcfile
+    for row in "newfstatat|EIO|18" "access|EIO|18" "newfstatat|ENOMEM|19"; do
+        IFS='|' read -r call error outcome <<<"$row"
+        traced_test "the $call of the rc file in the current directory fails with $error: exit $outcome" || continue
+        rcfile="$(pwd -P)/.zxcrc"
+        : >"$rcfile"
+        echo "-po baseline::nocache" >"$T/home/.zxcrc"
+        run_calls -P "$rcfile" -e "trace=$call" -e "inject=$call:error=$error:when=1"
+        expect_ended_at_start "$outcome" "ERROR: unable to look at $rcfile: $(errno_text "$error")
+"
     done
 
     traced_test "Qt's SQLite plugin cannot be loaded for want of memory: exit 19, never a missing driver" &&
