@@ -14,6 +14,8 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -31,6 +33,13 @@ namespace {
 QString refusalText(const QSqlError& error)
 {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+// Returns the primary part of the SQLite result code in error (Qt keeps it
+// as text); 0 where it holds none.
+int primaryCode(const QSqlError& error)
+{
+    return error.nativeErrorCode().toInt() & 0xFF;
 }
 
 // A writer that holds the database longer than this makes it unusable for
@@ -167,6 +176,7 @@ bool BaselineDatabase::open(const platform::FileAt& file)
     uncheckable_ = false;
     otherFile_.clear();
     sqliteRefusal_.clear();
+    sqliteCode_ = 0;
     // SQLite would open a directory or a device, wait on a FIFO, and follow
     // any link; it is given the file checked here, by its own name.
     checked_.reset(platform::openRegularFile(file, O_RDONLY));
@@ -196,25 +206,55 @@ bool BaselineDatabase::open(const platform::FileAt& file)
     //
     // The checks that open it share one bound.
     if (!db_.open(QString(), QStringLiteral("quenz")) || !boundQueries(bytes) || !db_.transaction() || !prepare() ||
-        bound_.passed()) {
-        const int error = errno;
-        if (error == ENOMEM || db_.lastError().nativeErrorCode() == QLatin1String("7"))  // SQLITE_NOMEM
-            throw std::bad_alloc();
-        if (error == EMFILE || error == ENFILE)
-            openErrno_ = error;
-        else if (bound_.passed())
-            sqliteRefusal_ = QString::fromStdString(bound_.reason());
-        else if (sqliteRefusal_.isEmpty())
-            sqliteRefusal_ = refusalText(db_.lastError());
-        closeAll();
-        return false;
-    }
+        bound_.passed())
+        return refusedBySqlite(errno);
     // By then SQLite holds the database and its journal files open, and
     // reads the -wal up to where it stood then.
     if (!openedOnlyWhatWasChecked(before, path))
         return false;
     bound_.setDatabaseBytes(databaseBytes(path));
     return true;
+}
+
+bool BaselineDatabase::refusedBySqlite(int error)
+{
+    if (sqliteRefusal_.isEmpty())
+        refuse(db_.lastError());
+    const int code = sqliteCode_;
+    if (error == ENOMEM || code == SQLITE_NOMEM)
+        throw std::bad_alloc();
+    // SQLite's own open of a file tells only that it could not; the errno
+    // its call left says why.
+    if (error == EMFILE || error == ENFILE || (error == EIO && code == SQLITE_CANTOPEN))
+        openErrno_ = error;
+    else if (bound_.passed())
+        sqliteRefusal_ = QString::fromStdString(bound_.reason());
+    closeAll();
+    return false;
+}
+
+void BaselineDatabase::refuse(const QSqlError& error)
+{
+    sqliteRefusal_ = refusalText(error);
+    sqliteCode_ = primaryCode(error);
+}
+
+bool BaselineDatabase::failedQuery(const QSqlQuery& query)
+{
+    const int code = primaryCode(query.lastError());
+    if ((code == SQLITE_IOERR || code == SQLITE_NOMEM) && !systemFailed())
+        refuse(query.lastError());
+    return false;
+}
+
+bool BaselineDatabase::systemFailed() const noexcept
+{
+    return sqliteCode_ == SQLITE_IOERR || sqliteCode_ == SQLITE_NOMEM;
+}
+
+bool BaselineDatabase::ioFailed() const noexcept
+{
+    return sqliteCode_ == SQLITE_IOERR;
 }
 
 bool BaselineDatabase::boundQueries(std::uint64_t bytes)
@@ -332,7 +372,7 @@ bool BaselineDatabase::prepare()
     // empty database and fails at the queries.
     QSqlQuery pragma(db_);
     if (!pragma.exec(QStringLiteral("PRAGMA encoding;")) || !pragma.next()) {
-        sqliteRefusal_ = refusalText(pragma.lastError());
+        refuse(pragma.lastError());
         return false;
     }
     const QString encoding = pragma.value(0).toString();
@@ -354,7 +394,7 @@ bool BaselineDatabase::prepare()
         // keep every row in memory.
         query->setForwardOnly(true);
         if (!query->prepare(QLatin1String(sql))) {
-            sqliteRefusal_ = refusalText(query->lastError());
+            refuse(query->lastError());
             return false;
         }
     }
@@ -369,7 +409,9 @@ bool BaselineDatabase::prepare()
                                   scansTableOnly(suppressions, QLatin1String(kAllSuppressionsQuery), 0)
                               ? Reading::Whole
                               : Reading::PerKey;
-    return true;
+    // A check that SQLite could not make for a failure of the system's
+    // tells nothing of the tables.
+    return !systemFailed();
 }
 
 bool BaselineDatabase::ordinaryTables()
@@ -388,11 +430,15 @@ bool BaselineDatabase::ordinaryTable(const char* table, const std::vector<const 
         QStringLiteral("SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ? COLLATE NOCASE;"));
     query.addBindValue(QString::fromLatin1(table));
     if (!query.exec()) {
-        sqliteRefusal_ = refusalText(query.lastError());
+        refuse(query.lastError());
         return false;
     }
-    if (!query.next())
-        return !query.lastError().isValid();
+    if (!query.next()) {
+        if (!query.lastError().isValid())
+            return true;
+        refuse(query.lastError());
+        return false;
+    }
     const QString type = query.value(0).toString();
     query.finish();
     if (type != QLatin1String("table")) {
@@ -408,7 +454,7 @@ bool BaselineDatabase::ordinaryTable(const char* table, const std::vector<const 
     query.prepare(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?, 'main');"));
     query.addBindValue(QString::fromLatin1(table));
     if (!query.exec()) {
-        sqliteRefusal_ = refusalText(query.lastError());
+        refuse(query.lastError());
         return false;
     }
     while (query.next()) {
@@ -422,7 +468,7 @@ bool BaselineDatabase::ordinaryTable(const char* table, const std::vector<const 
         }
     }
     if (query.lastError().isValid()) {
-        sqliteRefusal_ = refusalText(query.lastError());
+        refuse(query.lastError());
         return false;
     }
     return true;
@@ -436,7 +482,7 @@ bool BaselineDatabase::scansTableOnly(const QString& table, const QString& sql, 
     query.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE;"));
     query.addBindValue(table);
     if (!query.exec() || !query.next())
-        return false;
+        return failedQuery(query);
     const int rootPage = query.value(0).toInt();
     query.finish();
     if (rootPage <= 0)
@@ -448,7 +494,9 @@ bool BaselineDatabase::scansTableOnly(const QString& table, const QString& sql, 
                                      "EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
                                      "COLLATE NOCASE);"));
         query.addBindValue(table);
-        if (!query.exec() || !query.next() || query.value(0).toInt() != 0)
+        if (!query.exec() || !query.next())
+            return failedQuery(query);
+        if (query.value(0).toInt() != 0)
             return false;
         query.finish();
     }
@@ -463,11 +511,11 @@ bool BaselineDatabase::scansTableOnly(const QString& table, const QString& sql, 
         "Copy",   "SCopy",       "Integer",  "String8", "Null",  "Once",      "Affinity",
     };
     if (!query.prepare(QStringLiteral("EXPLAIN ") + sql))
-        return false;
+        return failedQuery(query);
     for (int i = 0; i < parameters; ++i)
         query.addBindValue(QVariant());
     if (!query.exec())
-        return false;
+        return failedQuery(query);
     struct Op {
         QString name;
         int p1, p2, p3;
@@ -477,7 +525,7 @@ bool BaselineDatabase::scansTableOnly(const QString& table, const QString& sql, 
         program.push_back({query.value(1).toString(), query.value(2).toInt(), query.value(3).toInt(),
                            query.value(4).toInt()});
     if (query.lastError().isValid())
-        return false;
+        return failedQuery(query);
     query.finish();
     int cursor = -1;
     for (const Op& op : program) {

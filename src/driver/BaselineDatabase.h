@@ -97,6 +97,10 @@ public:
     // checked, or stays locked by a writer past a short busy wait. Throws
     // std::bad_alloc when SQLite ran short of memory.
     //
+    // So it is when SQLite met an I/O error while it opened and checked the
+    // file (ioFailed()), and when its own open of a file failed with one
+    // (openErrno() EIO).
+    //
     // A link on the way is followed as platform::openPathAt allows, and
     // SQLite is handed the file that was checked, by the name the kernel
     // knows it by: should it open a journal file through a link the rule
@@ -112,9 +116,15 @@ public:
     bool open(const platform::FileAt& file);
     // Returns the errno of the last open() that failed before SQLite was
     // asked (the file cannot be opened, is no regular file, a link refused),
-    // of the check of what SQLite opened, or EMFILE/ENFILE within SQLite; 0
-    // when SQLite refused the file or none failed.
+    // of the check of what SQLite opened, or EMFILE/ENFILE within SQLite, or
+    // EIO where SQLite could not open a file for an I/O error; 0 when SQLite
+    // refused the file or none failed.
     int openErrno() const noexcept { return openErrno_; }
+    // Returns whether the last open() failed for an I/O error that SQLite
+    // met while it opened and checked the database (SQLITE_IOERR, with any
+    // extended code): a failure of the system's, never a baseline that
+    // cannot be used. openFailure() holds SQLite's message.
+    bool ioFailed() const noexcept;
     // Returns whether the last open() failed because the files SQLite opened
     // could not be checked (the process's descriptors not listed, say).
     bool uncheckable() const noexcept { return uncheckable_; }
@@ -169,8 +179,22 @@ private:
     };
 
     // Checks the schema and chooses how each table is read; false when the
-    // per-key queries do not prepare or a table is not one to read.
+    // per-key queries do not prepare or a table is not one to read, or a
+    // query of the checks met a failure of the system's (systemFailed()).
     bool prepare();
+    // Ends an open() that SQLite refused (error: the errno its calls left):
+    // keeps why, closes everything and gives false. Throws std::bad_alloc
+    // when SQLite ran short of memory.
+    bool refusedBySqlite(int error);
+    // Keeps error (SQLite's message and result code) as why open() fails.
+    void refuse(const QSqlError& error);
+    // Keeps the error of query, a check that failed, where it is a failure
+    // of the system's (an I/O error, no memory): the database then cannot
+    // be opened, whatever the check would have answered. Gives false.
+    bool failedQuery(const QSqlQuery& query);
+    // Returns whether the error kept is SQLite's I/O error or its want of
+    // memory.
+    bool systemFailed() const noexcept;
     // Returns whether each table the queries name is an ordinary table whose
     // columns they read are stored; false, with the reason kept, when one is
     // not. A table that is missing is left to the queries, which say so.
@@ -234,6 +258,7 @@ private:
     bool uncheckable_ = false;
     std::string otherFile_;  // the file SQLite opened other than the one checked
     QString sqliteRefusal_;  // SQLite's message when it refused the last open()
+    int sqliteCode_ = 0;     // and the primary part of its result code
     QSqlQuery registrationQuery_;     // the key bound as text
     QSqlQuery registrationRawQuery_;  // the key's bytes bound, made text
     QSqlQuery suppressionQuery_;

@@ -305,6 +305,8 @@ bool KestroveDriver::openDatabase(BaselineDatabase& db)
         // An I/O error, say, tells nothing of the baseline.
         if (!tellsOfFile(db.openErrno()))
             systemFailed("unable to open", dbFile_, db.openErrno());
+        if (db.ioFailed())
+            runFailed("unable to open", dbFile_, db.openFailure());
         log("unable to open for read", dbFile_);
         log("Reason : " + db.openFailure());
         return false;
@@ -319,11 +321,18 @@ void KestroveDriver::runOutOfDescriptors(const std::string& path, int error)
 
 void KestroveDriver::systemFailed(const std::string& what, const std::string& path, int error)
 {
+    if (error != ENOMEM)
+        runFailed(what, path, platform::openFailureText(error));
     log("Error : " + what, path);
     log("Reason : " + platform::openFailureText(error));
-    if (error == ENOMEM)
-        throw std::bad_alloc();
-    throw U_UserException("ERROR: " + what + " " + path + ": " + platform::openFailureText(error));
+    throw std::bad_alloc();
+}
+
+void KestroveDriver::runFailed(const std::string& what, const std::string& path, const std::string& reason)
+{
+    log("Error : " + what, path);
+    log("Reason : " + reason);
+    throw U_UserException("ERROR: " + what + " " + path + ": " + reason);
 }
 
 void KestroveDriver::driverNotLoaded()

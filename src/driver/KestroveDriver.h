@@ -135,7 +135,9 @@ private:
     // at it.
     std::string loadPatchCache();
     // Opens db; returns false when it cannot be used for this run; throws as
-    // runOutOfDescriptors when no descriptor was left to open it.
+    // runOutOfDescriptors when no descriptor was left to open it, and as
+    // systemFailed or runFailed when the system failed its opening (an I/O
+    // error of its own look or of SQLite's).
     bool openDatabase(BaselineDatabase& db);
     // Tells that no descriptor was left to open path (error EMFILE or
     // ENFILE): logs it and throws U_UserException, which ends the run with exit code 18
@@ -145,6 +147,9 @@ private:
     // to open"; error: why): logs it and throws U_UserException, as above,
     // or std::bad_alloc (exit code 19) for ENOMEM.
     [[noreturn]] void systemFailed(const std::string& what, const std::string& path, int error);
+    // Tells as systemFailed does that the system failed the run at path,
+    // for reason (its words: SQLite's message, say): throws U_UserException.
+    [[noreturn]] void runFailed(const std::string& what, const std::string& path, const std::string& reason);
     // Judges Qt's failure to give the SQL driver: returns where its plugin
     // is not there at all (the baseline then cannot be opened); otherwise
     // logs why and throws U_UserException, or std::bad_alloc for want of
@@ -234,7 +239,8 @@ private:
     void logOutputLines(const DiffResult& result);
     // Writes "patch.xml" when the cache changed and nocache is off, and only
     // with the baseline's stamp; a save that fails or lacks the stamp is
-    // logged and keeps the old file.
+    // logged and keeps the old file. No descriptor or memory left for it is
+    // the run's own failure (throws as systemFailed).
     void savePatchCache(const std::string& path);
     // Returns the user the files that the message file (messageFile its
     // state) names are read and diffed as: its owner where the run is

@@ -47,7 +47,8 @@ void KestroveDriver::savePatchCache(const std::string& path)
     PatchGen_WriterXML writer;
     PatchGen gen;
     gen.setWriter(&writer);
-    // A save that fails keeps the old file; the run's outcome stays as it is.
+    // A save that fails keeps the old file; the run's outcome stays as it is,
+    // unless the program's own means failed it.
     bool saved = writer.open(outputDirectories_.locate(path));
     if (saved) {
         saved = gen.write(&patchCache_);
@@ -55,6 +56,8 @@ void KestroveDriver::savePatchCache(const std::string& path)
         if (!writer.leftBehind().empty())
             logLeftBehind(platform::besideEntry(path, writer.leftBehind()), writer.leftBehindReason());
     }
+    if (!saved && (outOfDescriptors(writer.error()) || writer.error() == ENOMEM))
+        systemFailed("unable to write patch file", path, writer.error());
     if (!saved)
         log("Error : unable to write patch file", path);
 }

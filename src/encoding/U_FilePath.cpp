@@ -7,6 +7,8 @@
 #include "util/U_Filename.h"
 #include "util/U_Path.h"
 
+#include <cerrno>
+
 namespace U_FilePath {
 
 namespace {
@@ -86,9 +88,9 @@ std::string temporaryName(const std::string& directory)
     return name.empty() ? name : U_Encoding::fromNative(name);
 }
 
-bool isUsableTempDir(const std::string& directory)
+int tempDirProblem(const std::string& directory)
 {
-    return exists(directory) && isDirectory(directory) && !temporaryName(directory).empty();
+    return platform::temporaryName(native(directory), "ktw").empty() ? errno : 0;
 }
 
 std::string fullPath(const std::string& path)

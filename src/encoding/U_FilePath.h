@@ -34,9 +34,12 @@ std::string currentDirectory();
 // killed runs left there are removed first.
 std::string temporaryName(const std::string& directory);
 
-// Returns true when directory exists, is a directory and temporary names can
-// be made in it.
-bool isUsableTempDir(const std::string& directory);
+// Returns 0 when directory is a directory in which temporary names can be
+// made (temporaryName); else why not, an errno: ENOENT or ENOTDIR where it
+// is not there or is no directory, EACCES or EROFS where no file may be
+// made in it, EEXIST where every fresh name tried was taken, or the errno
+// of a look that failed, which tells nothing of the directory.
+int tempDirProblem(const std::string& directory);
 
 // Returns the absolute form of path: a bare name is put in the current
 // directory; otherwise the existing directory part is made absolute and the

@@ -40,6 +40,10 @@ public:
     // Writes handler's cache into the new file; false when the file is not
     // open or a write failed.
     bool write(PatchHandler* handler) override;
+    // Returns the errno of the step that failed the last open or close (no
+    // descriptor left, say); 0 where none did, as where the name holds what
+    // is not saved over (no regular file, a file put there meanwhile).
+    int error() const noexcept { return error_; }
     // The name, in the target's directory, of a file the last close left
     // beside the target (the old file, which could not be removed), and
     // why; "" when none.
@@ -47,8 +51,12 @@ public:
     const std::string& leftBehindReason() const noexcept { return leftBehindReason_; }
 
 private:
+    // Keeps errno as error() and gives false.
+    bool failed();
+
     class Output;
     std::unique_ptr<Output> output_;
+    int error_ = 0;
     std::string leftBehind_;
     std::string leftBehindReason_;
 };

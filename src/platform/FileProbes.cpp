@@ -1,6 +1,7 @@
 #include "platform/FileProbes.h"
 
 #include "platform/Descriptor.h"
+#include "platform/Uninterrupted.h"
 
 #include <cerrno>
 #include <map>
@@ -30,7 +31,7 @@ bool closeMayReportWriteFailure(int fd, dev_t device)
     if (found != known.end())
         return found->second;
     struct statfs info;
-    if (::fstatfs(fd, &info) != 0)
+    if (uninterrupted([&] { return ::fstatfs(fd, &info); }) != 0)
         return true;
     static const std::set<long> kDiskFileSystems = {
         0xEF53,      // ext2, ext3, ext4
@@ -48,14 +49,14 @@ bool closeCopyOf(int fd, dev_t device)
 {
     if (!closeMayReportWriteFailure(fd, device))
         return true;
-    Descriptor copy(::dup(fd));
+    Descriptor copy(uninterrupted([&] { return ::dup(fd); }));
     return !copy.isOpen() || copy.close() == 0;
 }
 
 bool inodeFlags(int fd, int& flags)
 {
     flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+    if (uninterrupted([&] { return ::ioctl(fd, FS_IOC_GETFLAGS, &flags); }) == 0)
         return true;
     flags = 0;
     return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL || errno == ENOSYS;

@@ -1,5 +1,7 @@
 #include "platform/FileSpace.h"
 
+#include "platform/Uninterrupted.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,12 +9,12 @@ namespace platform {
 
 bool resizeFile(int fd, off_t size) noexcept
 {
-    return ::ftruncate(fd, size) == 0;
+    return uninterrupted([&] { return ::ftruncate(fd, size); }) == 0;
 }
 
 bool reserveSpace(int fd, off_t offset, off_t length) noexcept
 {
-    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length) == 0;
+    return uninterrupted([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length); }) == 0;
 }
 
 long pageSize() noexcept

@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Uninterrupted.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,13 +11,14 @@ namespace platform {
 
 bool canAccess(const std::string& path, Access access)
 {
-    return ::access(path.c_str(), access == Access::Read ? R_OK : F_OK) == 0;
+    const int mode = access == Access::Read ? R_OK : F_OK;
+    return uninterrupted([&] { return ::access(path.c_str(), mode); }) == 0;
 }
 
 bool fileMode(const std::string& path, unsigned& mode)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
+    if (uninterrupted([&] { return ::stat(path.c_str(), &info); }) != 0)
         return false;
     mode = static_cast<unsigned>(info.st_mode);
     return true;
@@ -39,7 +42,7 @@ bool ownedByUserOrRoot(const struct stat& info) noexcept
 bool ownedByUserOrRoot(const std::string& path)
 {
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && ownedByUserOrRoot(info);
+    return uninterrupted([&] { return ::stat(path.c_str(), &info); }) == 0 && ownedByUserOrRoot(info);
 }
 
 namespace {
@@ -57,16 +60,27 @@ FileIdentity identityOf(const struct stat& info)
 bool fileIdentity(const std::string& path, FileIdentity& identity)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
+    if (uninterrupted([&] { return ::stat(path.c_str(), &info); }) != 0)
         return false;
     identity = identityOf(info);
+    return true;
+}
+
+bool lookAtPath(const std::string& path, PathLook& look)
+{
+    struct stat info;
+    if (uninterrupted([&] { return ::stat(path.c_str(), &info); }) != 0)
+        return false;
+    look.mode = static_cast<unsigned>(info.st_mode);
+    look.identity = identityOf(info);
+    look.ownedByUserOrRoot = ownedByUserOrRoot(info);
     return true;
 }
 
 bool fileIdentity(std::FILE* file, FileIdentity& identity)
 {
     struct stat info;
-    if (!file || ::fstat(::fileno(file), &info) != 0)
+    if (!file || uninterrupted([&] { return ::fstat(::fileno(file), &info); }) != 0)
         return false;
     identity = identityOf(info);
     return true;
@@ -77,7 +91,7 @@ std::string currentDirectory()
     // No fixed limit: the buffer grows until the path fits.
     for (std::size_t size = 256; size <= (std::size_t(1) << 24); size *= 2) {
         std::vector<char> buffer(size);
-        if (::getcwd(buffer.data(), buffer.size()))
+        if (uninterrupted([&] { return ::getcwd(buffer.data(), buffer.size()); }))
             return std::string(buffer.data());
         if (errno != ERANGE)
             break;

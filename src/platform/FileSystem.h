@@ -49,6 +49,17 @@ struct FileIdentity {
 // Fills identity with that of the file path names (links followed); false
 // when it cannot be examined.
 bool fileIdentity(const std::string& path, FileIdentity& identity);
+
+/// What one look at a path (stat, links followed) tells of the file.
+struct PathLook {
+    unsigned mode = 0;  // as fileMode gives it
+    FileIdentity identity;
+    bool ownedByUserOrRoot = false;
+};
+// Fills look from one look at path; false, with errno set and look
+// untouched, when it cannot be examined. A look that a signal cuts off is
+// made again.
+bool lookAtPath(const std::string& path, PathLook& look);
 // Fills identity with that of an open file; false when file is null or
 // cannot be examined.
 bool fileIdentity(std::FILE* file, FileIdentity& identity);

@@ -1,6 +1,12 @@
 #include "platform/MemoryLimit.h"
 
-#include <cstdio>
+#include "platform/Descriptor.h"
+#include "platform/RegularFile.h"
+#include "platform/Uninterrupted.h"
+
+#include <cstdlib>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,14 +23,19 @@ std::uint64_t physicalMemoryBytes()
 
 std::uint64_t addressSpaceInUse()
 {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr)
+    const Descriptor statm(uninterrupted([] { return ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC); }));
+    if (!statm.isOpen())
         return 0;
-    unsigned long long pages = 0;
-    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
-    std::fclose(statm);
+    // The first field, the pages mapped, is all that is read.
+    char text[64];
+    const ssize_t n = readSome(statm.get(), text, sizeof text - 1);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    char* end = nullptr;
+    const unsigned long long pages = std::strtoull(text, &end, 10);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (!read || pageSize <= 0)
+    if (end == text || pageSize <= 0)
         return 0;
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }

@@ -1,5 +1,8 @@
 #include "platform/ModuleFileName.h"
 
+#include "platform/Uninterrupted.h"
+
+#include <cerrno>
 #include <unistd.h>
 #include <vector>
 
@@ -11,12 +14,14 @@ std::string moduleFileName()
     // until the name leaves room to spare.
     for (std::size_t size = 256; size <= (std::size_t(1) << 20); size *= 2) {
         std::vector<char> buffer(size);
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        const ssize_t n =
+            uninterrupted([&] { return ::readlink("/proc/self/exe", buffer.data(), buffer.size()); });
         if (n < 0)
-            break;
+            return std::string();
         if (static_cast<std::size_t>(n) < buffer.size())
             return std::string(buffer.data(), static_cast<std::size_t>(n));
     }
+    errno = ENAMETOOLONG;
     return std::string();
 }
 

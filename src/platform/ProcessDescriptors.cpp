@@ -1,6 +1,7 @@
 #include "platform/ProcessDescriptors.h"
 
 #include "platform/FileStatus.h"
+#include "platform/Uninterrupted.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,13 +16,17 @@ namespace platform {
 bool openDescriptors(std::vector<int>& fds)
 {
     fds.clear();
-    DIR* list = ::opendir("/proc/self/fd");
+    DIR* list = uninterrupted([] { return ::opendir("/proc/self/fd"); });
     if (!list)
         return false;
     const int own = ::dirfd(list);
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(list);
+        // A read cut off by a signal moved nothing: the next one reads the
+        // same entries.
+        const dirent* entry = uninterrupted([&] {
+            errno = 0;
+            return ::readdir(list);
+        });
         if (!entry)
             break;
         char* end = nullptr;
@@ -42,7 +47,7 @@ std::string pathOfDescriptor(int fd)
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     std::string path(4096, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(link.c_str(), &path[0], path.size());
+        const ssize_t n = uninterrupted([&] { return ::readlink(link.c_str(), &path[0], path.size()); });
         if (n < 0)
             return std::string();
         if (static_cast<std::size_t>(n) < path.size()) {

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/LexicalPath.h"
+#include "platform/Uninterrupted.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -27,7 +28,8 @@ std::string searchPath()
 bool isExecutableFile(const std::string& path)
 {
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return uninterrupted([&] { return ::stat(path.c_str(), &info); }) == 0 && S_ISREG(info.st_mode) &&
+           uninterrupted([&] { return ::access(path.c_str(), X_OK); }) == 0;
 }
 
 } // namespace

@@ -43,17 +43,20 @@ Descriptor createNew(const FileAt& file, int flags)
         if (!opened.isOpen())
             return Descriptor();
     }
-    return Descriptor(::openat(opened.isOpen() ? opened.get() : file.dir, entry.c_str(),
-                               (flags & (O_ACCMODE | O_APPEND)) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK |
-                                   O_NOCTTY | O_CLOEXEC,
-                               0666));
+    const int dir = opened.isOpen() ? opened.get() : file.dir;
+    const int how =
+        (flags & (O_ACCMODE | O_APPEND)) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // Made again after a signal: a file the first try made is then one
+    // that exists, which the caller looks at afresh.
+    return Descriptor(uninterrupted([&] { return ::openat(dir, entry.c_str(), how, 0666); }));
 }
 
 // Whether file's last component is a symbolic link.
 bool isLink(const FileAt& file)
 {
     struct stat state;
-    return ::fstatat(file.dir, file.name.c_str(), &state, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(state.st_mode);
+    return uninterrupted([&] { return ::fstatat(file.dir, file.name.c_str(), &state, AT_SYMLINK_NOFOLLOW); }) == 0 &&
+           S_ISLNK(state.st_mode);
 }
 
 // A descriptor held for as long as the process lives: never destroyed, so
@@ -81,7 +84,7 @@ Descriptor reopen(int path, int flags)
     Descriptor& directory = descriptorDirectory.held;
     if (!directory.isOpen() || !forgottenInChildren) {
         forgetDescriptorDirectory();
-        directory.reset(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        directory.reset(uninterrupted([] { return ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
         if (!directory.isOpen())
             return Descriptor();
     }
@@ -96,11 +99,11 @@ Descriptor reopen(int path, int flags)
 
 std::string descriptorDirectoryProblem()
 {
-    Descriptor fd(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor fd(uninterrupted([] { return ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
     if (!fd.isOpen())
         return std::strerror(errno);
     struct statfs system;
-    const bool looked = ::fstatfs(fd.get(), &system) == 0;
+    const bool looked = uninterrupted([&] { return ::fstatfs(fd.get(), &system); }) == 0;
     fd.reset();
     if (!looked)
         return std::strerror(errno);
@@ -130,7 +133,7 @@ int finishOpen(Descriptor fd, int flags, struct stat* info, const struct stat* l
         }
     }
     if ((flags & O_TRUNC) && state.st_size != 0) {
-        if (::ftruncate(fd.get(), 0) != 0)
+        if (uninterrupted([&] { return ::ftruncate(fd.get(), 0); }) != 0)
             return -1;
         state.st_size = 0;
     }
@@ -239,11 +242,7 @@ int streamDescriptor(std::FILE* stream) noexcept
 
 ssize_t readSome(int fd, void* buffer, std::size_t size) noexcept
 {
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
+    return uninterrupted([&] { return ::read(fd, buffer, size); });
 }
 
 bool readToEnd(int fd, std::string& bytes, std::size_t limit)
@@ -300,7 +299,7 @@ bool readAt(int fd, off_t offset, std::size_t size, std::string& bytes)
 
 ssize_t readOnceAt(int fd, void* buffer, std::size_t size, off_t offset) noexcept
 {
-    return ::pread(fd, buffer, size, offset);
+    return uninterrupted([&] { return ::pread(fd, buffer, size, offset); });
 }
 
 bool writeAll(int fd, const char* data, std::size_t size, off_t offset) noexcept

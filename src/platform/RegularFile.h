@@ -59,7 +59,8 @@ int openRegularFile(const FileAt& file, int flags, struct stat* info = nullptr);
 // Returns why the means by which every file is opened cannot be used:
 // this process's descriptor directory (/proc/self/fd, of the proc file
 // system), through which a file looked up without opening it is then
-// opened. Empty when it can be used.
+// opened. Empty when it can be used. A look that a signal cuts off is made
+// again.
 std::string descriptorDirectoryProblem();
 
 // Opens again the regular file fd is open on (as openRegularFile gave it),
@@ -112,8 +113,8 @@ bool sameFileState(const FileState& a, const FileState& b) noexcept;
 // as the kernel needs; false (errno set, EINVAL when the file ends first)
 // when they cannot all be read.
 bool readAt(int fd, off_t offset, std::size_t size, std::string& bytes);
-// Reads at most size bytes of fd from offset on into buffer, in one read.
-// Returns the count read (fewer where the file ends first, 0 at its end),
+// Reads at most size bytes of fd from offset on into buffer, in one read
+// (once more where a signal cut it off). Returns the count read (fewer where the file ends first, 0 at its end),
 // or -1 with errno set.
 ssize_t readOnceAt(int fd, void* buffer, std::size_t size, off_t offset) noexcept;
 

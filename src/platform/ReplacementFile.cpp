@@ -5,6 +5,7 @@
 #include "platform/FileProbes.h"
 #include "platform/LexicalPath.h"
 #include "platform/TempFile.h"
+#include "platform/Uninterrupted.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,7 +43,7 @@ bool stillAsChecked(const struct stat& now, const struct stat& checked)
 // capability most processes lack); without it a named file is the way.
 bool canNameUnnamedFiles()
 {
-    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    static const bool can = uninterrupted([] { return ::access("/proc/self/fd", X_OK); }) == 0;
     return can;
 }
 
@@ -52,13 +53,13 @@ bool attributeNames(int fd, std::vector<std::string>& names)
 {
     names.clear();
     for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        const ssize_t size = uninterrupted([fd] { return ::flistxattr(fd, nullptr, 0); });
         if (size < 0)
             return errno == ENOTSUP;
         if (size == 0)
             return true;
         std::vector<char> list(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        const ssize_t got = uninterrupted([&] { return ::flistxattr(fd, list.data(), list.size()); });
         if (got >= 0) {
             for (const char* p = list.data(); p < list.data() + got; p += names.back().size() + 1)
                 names.emplace_back(p);
@@ -73,11 +74,11 @@ bool attributeNames(int fd, std::vector<std::string>& names)
 bool attributeValue(int fd, const std::string& name, std::vector<char>& value)
 {
     for (;;) {
-        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        const ssize_t size = uninterrupted([&] { return ::fgetxattr(fd, name.c_str(), nullptr, 0); });
         if (size < 0)
             return false;
         value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        const ssize_t got = uninterrupted([&] { return ::fgetxattr(fd, name.c_str(), value.data(), value.size()); });
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
             return true;
@@ -108,14 +109,15 @@ bool copyAttributes(int from, int to, Copy how)
     if (!every)
         wanted.erase(std::remove(wanted.begin(), wanted.end(), kCapability), wanted.end());
     for (const std::string& name : present) {
+        // A removal made again finds the attribute gone (ENODATA).
         if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
-            ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA && every)
+            uninterrupted([&] { return ::fremovexattr(to, name.c_str()); }) != 0 && errno != ENODATA && every)
             return false;
     }
     std::vector<char> value;
     for (const std::string& name : wanted) {
-        if ((!attributeValue(from, name, value) || ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) &&
-            every)
+        const auto set = [&] { return ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0); };
+        if ((!attributeValue(from, name, value) || uninterrupted(set) != 0) && every)
             return false;
     }
     return true;
@@ -138,7 +140,7 @@ bool copyInodeFlags(int from, int to)
     if ((present & FS_FL_USER_MODIFIABLE) == wanted)
         return true;
     int flags = (present & ~FS_FL_USER_MODIFIABLE) | wanted;
-    if (::ioctl(to, FS_IOC_SETFLAGS, &flags) != 0 || !inodeFlags(to, present))
+    if (uninterrupted([&] { return ::ioctl(to, FS_IOC_SETFLAGS, &flags); }) != 0 || !inodeFlags(to, present))
         return false;
     if ((present & FS_FL_USER_MODIFIABLE) != wanted) {
         errno = EPERM;
@@ -187,7 +189,8 @@ bool ReplacementFile::open(const FileAt& file)
     }
     // O_PATH: the directory is only looked up in, so it need not be
     // readable.
-    ownDir_.reset(::open(directoryPart(file.name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::string directory = directoryPart(file.name);
+    ownDir_.reset(uninterrupted([&] { return ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
     dir_ = ownDir_.get();
     return dir_ >= 0;
 }
@@ -199,7 +202,7 @@ void ReplacementFile::removeStaleTemporaries(bool oncePerDirectory) const
     // be a live process's.
     static std::set<std::pair<dev_t, ino_t>> done;
     struct stat info;
-    if (dir_ < 0 || ::fstat(dir_, &info) != 0)
+    if (dir_ < 0 || uninterrupted([&] { return ::fstat(dir_, &info); }) != 0)
         return;
     if (!oncePerDirectory || done.insert({info.st_dev, info.st_ino}).second)
         platform::removeStaleTemporaries(dir_, kReplacementPrefix);
@@ -211,7 +214,7 @@ bool ReplacementFile::entry(struct stat& info) const
         errno = EBADF;
         return false;
     }
-    return ::fstatat(dir_, entryName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return uninterrupted([&] { return ::fstatat(dir_, entryName_.c_str(), &info, AT_SYMLINK_NOFOLLOW); }) == 0;
 }
 
 int ReplacementFile::openEntry(struct stat& info) const
@@ -220,8 +223,8 @@ int ReplacementFile::openEntry(struct stat& info) const
         errno = EBADF;
         return -1;
     }
-    Descriptor fd(::openat(dir_, entryName_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.isOpen() && ::fstat(fd.get(), &info) != 0)
+    Descriptor fd(uninterrupted([&] { return ::openat(dir_, entryName_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (fd.isOpen() && uninterrupted([&] { return ::fstat(fd.get(), &info); }) != 0)
         return -1;
     return fd.release();
 }
@@ -234,7 +237,7 @@ bool ReplacementFile::create(mode_t mode)
         return false;
     }
     if (canNameUnnamedFiles()) {
-        fd_.reset(::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+        fd_.reset(uninterrupted([&] { return ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
         if (fd_.isOpen())
             return lockNewFile();
         // Only a file system without unnamed files sends to a named one: no
@@ -247,7 +250,10 @@ bool ReplacementFile::create(mode_t mode)
     held_.emplace();
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
         std::string temp = temporaryName(kReplacementPrefix);
-        fd_.reset(::openat(dir_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        // Made again after a signal: a file the first try made takes the
+        // name, and another is drawn (a later run removes that one).
+        fd_.reset(uninterrupted(
+            [&] { return ::openat(dir_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); }));
         if (fd_.isOpen()) {
             temp_ = std::move(temp);
             return lockNewFile();
@@ -271,7 +277,7 @@ bool ReplacementFile::lockNewFile()
         return true;
     // The lock lives as long as an open of the file: fd_ is closed before
     // the rename, so that a failed close stops it.
-    lock_.reset(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+    lock_.reset(uninterrupted([this] { return ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0); }));
     if (lock_.isOpen())
         return true;
     discard();
@@ -285,10 +291,10 @@ bool ReplacementFile::takeOwnerFrom(const struct stat& info) const
         return false;
     }
     struct stat made;
-    if (::fstat(fd_.get(), &made) != 0)
+    if (uninterrupted([&] { return ::fstat(fd_.get(), &made); }) != 0)
         return false;
     return (made.st_uid == info.st_uid && made.st_gid == info.st_gid) ||
-           ::fchown(fd_.get(), info.st_uid, info.st_gid) == 0;
+           uninterrupted([&] { return ::fchown(fd_.get(), info.st_uid, info.st_gid); }) == 0;
 }
 
 bool ReplacementFile::takeEverythingFrom(int original, const struct stat& info) const
@@ -298,12 +304,13 @@ bool ReplacementFile::takeEverythingFrom(int original, const struct stat& info) 
     if (!takeOwnerFrom(info))
         return false;
     struct stat made;
-    if (!copyAttributes(original, fd_.get(), Copy::Every) || ::fchmod(fd_.get(), info.st_mode & 07777) != 0 ||
+    if (!copyAttributes(original, fd_.get(), Copy::Every) ||
+        uninterrupted([&] { return ::fchmod(fd_.get(), info.st_mode & 07777); }) != 0 ||
         !copyInodeFlags(original, fd_.get()))
         return false;
     // A mode bit the process may not set (set-group-id outside its groups)
     // is dropped without a word.
-    if (::fstat(fd_.get(), &made) != 0)
+    if (uninterrupted([&] { return ::fstat(fd_.get(), &made); }) != 0)
         return false;
     if (made.st_uid != info.st_uid || made.st_gid != info.st_gid || (made.st_mode & 07777) != (info.st_mode & 07777)) {
         errno = EPERM;
@@ -319,11 +326,11 @@ void ReplacementFile::takeRightsFrom(int original, const struct stat& info) cons
     // Whatever cannot be given leaves the new file's own: it is saved all
     // the same, and owned by the running user grants no one else anything.
     if (!takeOwnerFrom(info))
-        (void)::fchown(fd_.get(), static_cast<uid_t>(-1), info.st_gid);
+        (void)uninterrupted([&] { return ::fchown(fd_.get(), static_cast<uid_t>(-1), info.st_gid); });
     (void)copyAttributes(original, fd_.get(), Copy::AsMuchAsMay);
     // After the attributes: an ACL copied with the old file's execute
     // rights loses them through its mask.
-    (void)::fchmod(fd_.get(), info.st_mode & 0666);
+    (void)uninterrupted([&] { return ::fchmod(fd_.get(), info.st_mode & 0666); });
 }
 
 bool ReplacementFile::name()
@@ -331,13 +338,21 @@ bool ReplacementFile::name()
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
         std::string temp = temporaryName(kReplacementPrefix);
-        if (::linkat(AT_FDCWD, self.c_str(), dir_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            (errno != EEXIST && ::linkat(fd_.get(), "", dir_, temp.c_str(), AT_EMPTY_PATH) == 0)) {
+        // Made again after a signal: a name the first try made is taken
+        // then, and another is drawn (a later run removes that one).
+        const auto viaProc = [&] { return ::linkat(AT_FDCWD, self.c_str(), dir_, temp.c_str(), AT_SYMLINK_FOLLOW); };
+        // Without /proc, the way that needs a capability most processes lack.
+        const auto viaDescriptor = [&] { return ::linkat(fd_.get(), "", dir_, temp.c_str(), AT_EMPTY_PATH); };
+        const int failure = uninterrupted(viaProc) == 0 ? 0 : errno;
+        if (failure == 0 || (failure != EEXIST && uninterrupted(viaDescriptor) == 0)) {
             temp_ = std::move(temp);
             return true;
         }
-        if (errno != EEXIST)
+        // Where the second way fails too, the first one's failure tells why.
+        if (failure != EEXIST) {
+            errno = failure;
             return false;
+        }
     }
     return false;
 }
@@ -348,7 +363,7 @@ bool ReplacementFile::sync() const
         errno = EBADF;
         return false;
     }
-    return ::fsync(fd_.get()) == 0 || errno == EINVAL;
+    return uninterrupted([this] { return ::fsync(fd_.get()); }) == 0 || errno == EINVAL;
 }
 
 bool ReplacementFile::commit(bool sync)
@@ -385,7 +400,7 @@ bool ReplacementFile::readyToRename(std::optional<BlockedSignals>& held, struct 
     if (!held_)
         held.emplace();
     const bool named = !temp_.empty() || name();
-    if (named && ::fstat(fd_.get(), &mine) == 0) {
+    if (named && uninterrupted([&] { return ::fstat(fd_.get(), &mine); }) == 0) {
         const int closed = fd_.close();
         if (closed == 0)
             return true;
@@ -425,7 +440,8 @@ ReplacementFile::Swap ReplacementFile::swapIn(const struct stat& replaced, bool 
     // temp_ names what the entry was until now; bytes a writer added to it
     // since the check would go with it.
     struct stat out;
-    if (::fstatat(dir_, temp_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && stillAsChecked(out, replaced)) {
+    if (uninterrupted([&] { return ::fstatat(dir_, temp_.c_str(), &out, AT_SYMLINK_NOFOLLOW); }) == 0 &&
+        stillAsChecked(out, replaced)) {
         removeOldCopy();
         return Swap::Done;
     }
@@ -459,7 +475,7 @@ ReplacementFile::Swap ReplacementFile::swapBack(const struct stat& mine, const s
             return Swap::Failed;
         }
         struct stat found;
-        if (::fstatat(dir_, temp_.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (uninterrupted([&] { return ::fstatat(dir_, temp_.c_str(), &found, AT_SYMLINK_NOFOLLOW); }) != 0) {
             leaveBehind(std::strerror(errno));
             return Swap::NotThatFile;
         }
@@ -479,7 +495,8 @@ ReplacementFile::Swap ReplacementFile::swapBack(const struct stat& mine, const s
 ReplacementFile::Swap ReplacementFile::renameAfterCheck(const struct stat& replaced)
 {
     struct stat now;
-    if (::fstatat(dir_, entryName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !stillAsChecked(now, replaced)) {
+    if (uninterrupted([&] { return ::fstatat(dir_, entryName_.c_str(), &now, AT_SYMLINK_NOFOLLOW); }) != 0 ||
+        !stillAsChecked(now, replaced)) {
         discard();
         return Swap::NotThatFile;
     }

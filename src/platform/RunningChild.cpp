@@ -1,6 +1,7 @@
 #include "platform/RunningChild.h"
 
 #include "platform/Descriptor.h"
+#include "platform/Uninterrupted.h"
 
 #include <atomic>
 #include <cerrno>
@@ -77,7 +78,7 @@ Descriptor openJoined(const char* first, const char* second, const char* third) 
     append(path, sizeof path, used, first);
     append(path, sizeof path, used, second);
     append(path, sizeof path, used, third);
-    return Descriptor(::open(path, O_RDONLY | O_CLOEXEC));
+    return Descriptor(uninterrupted([&path] { return ::open(path, O_RDONLY | O_CLOEXEC); }));
 }
 
 // Returns the tick of now on the clock that process starts are counted on.
@@ -105,10 +106,7 @@ bool startOf(pid_t pid, Tick& start) noexcept
     // The start is the 22nd field; the second (the name in parentheses) may
     // hold blanks and parentheses itself, so fields count from the last ")".
     char buffer[1024];
-    ssize_t got;
-    do {
-        got = ::read(fd.get(), buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = uninterrupted([&] { return ::read(fd.get(), buffer, sizeof buffer); });
     if (got <= 0)
         return false;
     const ssize_t end = got;
@@ -144,9 +142,7 @@ bool visitChildrenOf(const char* tid, Visit& visit, int& total) noexcept
     long pid = 0;
     char buffer[512];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = uninterrupted([&] { return ::read(fd.get(), buffer, sizeof buffer); });
         // A number is ended by a blank or by the end of the list; it may
         // straddle two reads.
         for (ssize_t i = 0; i <= n; ++i) {
@@ -172,13 +168,13 @@ bool visitChildrenOf(const char* tid, Visit& visit, int& total) noexcept
 template <typename Visit>
 bool visitChildren(Visit visit, int& total) noexcept
 {
-    const Descriptor dir(::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor dir(uninterrupted([] { return ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!dir.isOpen())
         return false;
     bool whole = true;
     alignas(LinuxDirent64) char buffer[1024];
     for (;;) {
-        const long n = ::syscall(SYS_getdents64, dir.get(), buffer, sizeof buffer);
+        const long n = uninterrupted([&] { return ::syscall(SYS_getdents64, dir.get(), buffer, sizeof buffer); });
         if (n <= 0)
             return whole && n == 0;
         for (long at = 0; at < n;) {
@@ -237,12 +233,9 @@ bool startedSince(pid_t pid, Tick from) noexcept
 // could live for ever.
 int endIfStartedSince(pid_t pid, Tick from) noexcept
 {
-    if (!startedSince(pid, from) || ::kill(pid, SIGKILL) != 0)
+    if (!startedSince(pid, from) || uninterrupted([pid] { return ::kill(pid, SIGKILL); }) != 0)
         return 0;
-    pid_t got;
-    do {
-        got = ::waitpid(pid, nullptr, 0);
-    } while (got < 0 && errno == EINTR);
+    const pid_t got = uninterrupted([pid] { return ::waitpid(pid, nullptr, 0); });
     return got > 0 ? 1 : 0;
 }
 
@@ -257,7 +250,7 @@ void killRunningChildGroup() noexcept
 {
     const pid_t group = static_cast<pid_t>(runningGroup);
     if (group > 0)
-        ::kill(-group, SIGKILL);
+        (void)uninterrupted([group] { return ::kill(-group, SIGKILL); });
 }
 
 bool prepareForChild() noexcept
@@ -286,7 +279,8 @@ void endChildren() noexcept
     // Most commands leave nothing behind: where the process has no child at
     // all, living or ended, one call says so and there is nothing to list.
     siginfo_t info;
-    if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 || errno != ECHILD) {
+    if (uninterrupted([&info] { return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT); }) == 0 ||
+        errno != ECHILD) {
         // Each child ended hands its own children to this process: the
         // passes go on until one reaps none. A pass that reaps none reads
         // lists that did not change under it, so it missed no child.

@@ -23,7 +23,8 @@ namespace platform {
 void setRunningChildGroup(pid_t group) noexcept;
 
 // Sends SIGKILL to the recorded process group, if any. Async-signal-safe:
-// it reads one word and makes one system call.
+// it reads one word and makes one system call (again where a signal cut it
+// off).
 void killRunningChildGroup() noexcept;
 
 // Readies the process for a child about to start: the first time, notes

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ProgramSearch.h"
 #include "platform/RunningChild.h"
+#include "platform/Uninterrupted.h"
 #include "platform/UserIdentity.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ namespace {
 bool openPipe(Descriptor& readEnd, Descriptor& writeEnd)
 {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
+    if (uninterrupted([&] { return ::pipe2(ends, O_CLOEXEC); }) != 0)
         return false;
     readEnd.reset(ends[0]);
     writeEnd.reset(ends[1]);
@@ -69,14 +70,14 @@ int spawnAsUser(pid_t& pid, char* const* argv, const posix_spawn_file_actions_t&
 {
     // The thread's directory becomes its own, so that entering the user's
     // leaves the process's as it is; the child starts in the thread's.
-    if (::unshare(CLONE_FS) != 0 || !becomeUserOnThisThread(asUser.user))
+    if (uninterrupted([] { return ::unshare(CLONE_FS); }) != 0 || !becomeUserOnThisThread(asUser.user))
         return errno;
     // Entered as the user, by path: the child holds no directory that the
     // user could not reach by name, not the process's through its link in
     // /proc either.
-    if (asUser.directory.empty() || ::chdir(asUser.directory.c_str()) != 0) {
+    if (asUser.directory.empty() || uninterrupted([&] { return ::chdir(asUser.directory.c_str()); }) != 0) {
         asUser.refused = true;
-        if (::chdir("/") != 0)
+        if (uninterrupted([] { return ::chdir("/"); }) != 0)
             return errno;
     }
     return ::posix_spawnp(&pid, argv[0], &actions, &attr, argv, asUser.envp.data());
@@ -204,9 +205,9 @@ bool Subprocess::start(const std::vector<std::string>& programAndArguments, cons
     pid_ = pid;
     started_ = true;
     setRunningChildGroup(pid_);
-    pidFd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
-    ::fcntl(out_.get(), F_SETFL, O_NONBLOCK);
-    ::fcntl(err_.get(), F_SETFL, O_NONBLOCK);
+    pidFd_.reset(static_cast<int>(uninterrupted([this] { return ::syscall(SYS_pidfd_open, pid_, 0); })));
+    for (const Descriptor* end : {&out_, &err_})
+        (void)uninterrupted([end] { return ::fcntl(end->get(), F_SETFL, O_NONBLOCK); });
     return true;
 }
 
@@ -344,7 +345,7 @@ void Subprocess::killGroup()
 {
     killRunningChildGroup();
     if (pid_ > 0)
-        ::kill(pid_, SIGKILL);
+        (void)uninterrupted([this] { return ::kill(pid_, SIGKILL); });
 }
 
 // Kills a child that could not be waited for. Its number and group may
@@ -357,9 +358,9 @@ void Subprocess::killUnseen()
     if (!pidFd_.isOpen())
         return;
     pollfd ended = {pidFd_.get(), POLLIN, 0};
-    if (::poll(&ended, 1, 0) == 0)
+    if (uninterrupted([&] { return ::poll(&ended, 1, 0); }) == 0)
         killRunningChildGroup();
-    ::syscall(SYS_pidfd_send_signal, pidFd_.get(), SIGKILL, nullptr, 0);
+    (void)uninterrupted([this] { return ::syscall(SYS_pidfd_send_signal, pidFd_.get(), SIGKILL, nullptr, 0); });
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

@@ -1,6 +1,7 @@
 #include "platform/TempFile.h"
 
 #include "platform/Descriptor.h"
+#include "platform/Uninterrupted.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,9 +46,7 @@ bool randomBits(std::uint64_t& bits)
     unsigned char bytes[sizeof bits];
     std::size_t got = 0;
     while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = uninterrupted([&] { return ::getrandom(bytes + got, sizeof bytes - got, 0); });
         if (n <= 0)
             return false;
         got += static_cast<std::size_t>(n);
@@ -87,7 +86,7 @@ void removeStaleTemporaries(int dirfd, const std::string& prefix)
 {
     // A descriptor of its own: the directory's may be one that reads no
     // entries (O_PATH), and reading moves a descriptor's position.
-    Descriptor listFd(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor listFd(uninterrupted([&] { return ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!listFd.isOpen())
         return;
     DIR* list = ::fdopendir(listFd.get());
@@ -96,13 +95,18 @@ void removeStaleTemporaries(int dirfd, const std::string& prefix)
     // The list's from now on: its closedir closes it.
     listFd.release();
     const uid_t me = ::geteuid();
-    while (const dirent* entry = ::readdir(list)) {
+    const auto next = [list] {
+        errno = 0;
+        return ::readdir(list);
+    };
+    while (const dirent* entry = uninterrupted(next)) {
         const pid_t pid = processOfTemporaryName(entry->d_name, prefix);
         struct stat info;
-        if (pid == 0 || ::fstatat(dirfd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (pid == 0 ||
+            uninterrupted([&] { return ::fstatat(dirfd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW); }) != 0 ||
             !S_ISREG(info.st_mode) || info.st_uid != me)
             continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH)
+        if (uninterrupted([pid] { return ::kill(pid, 0); }) == 0 || errno != ESRCH)
             continue;
         // Another run may have removed it first: nothing to tell then.
         (void)::unlinkat(dirfd, entry->d_name, 0);
@@ -112,15 +116,25 @@ void removeStaleTemporaries(int dirfd, const std::string& prefix)
 
 std::string temporaryName(const std::string& directory, const std::string& prefix)
 {
+    if (directory.empty()) {
+        errno = ENOENT;
+        return std::string();
+    }
     struct stat info {};
-    if (directory.empty() || ::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        ::access(directory.c_str(), W_OK | X_OK) != 0)
+    if (uninterrupted([&] { return ::stat(directory.c_str(), &info); }) != 0)
+        return std::string();
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return std::string();
+    }
+    if (uninterrupted([&] { return ::access(directory.c_str(), W_OK | X_OK); }) != 0)
         return std::string();
 
     // Directories known by their identity, whatever their spelling.
     static std::set<std::tuple<dev_t, ino_t, std::string>> cleaned;
     if (cleaned.emplace(info.st_dev, info.st_ino, prefix).second) {
-        const Descriptor fd(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const Descriptor fd(
+            uninterrupted([&] { return ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
         if (fd.isOpen())
             removeStaleTemporaries(fd.get(), prefix);
     }
@@ -133,15 +147,20 @@ std::string temporaryName(const std::string& directory, const std::string& prefi
             return name;
         const std::string candidate = base + name;
         struct stat existing {};
-        if (::lstat(candidate.c_str(), &existing) != 0 && errno == ENOENT)
-            return candidate;
+        if (uninterrupted([&] { return ::lstat(candidate.c_str(), &existing); }) == 0)
+            continue;
+        // A look that fails says nothing of whether the name is free.
+        return errno == ENOENT ? candidate : std::string();
     }
+    errno = EEXIST;
     return std::string();
 }
 
 std::FILE* createExclusive(const std::string& path, bool binary)
 {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Made again after a signal: a file the first try made then exists.
+    Descriptor fd(uninterrupted(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }));
     if (!fd.isOpen())
         return nullptr;
     std::FILE* file = ::fdopen(fd.get(), binary ? "wb" : "w");

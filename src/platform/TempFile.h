@@ -35,10 +35,13 @@ pid_t processOfTemporaryName(const std::string& name, const std::string& prefix)
 void removeStaleTemporaries(int dirfd, const std::string& prefix);
 
 // Returns "<directory>/<a temporary name of prefix>" that did not exist when
-// it was made; "" when the directory is not a writable directory, no random
-// bits can be had or kTemporaryNameTries fresh names were all taken. No file
-// is created. The first call for a directory in a process removes the stale
-// temporaries of prefix there.
+// it was made; "" with errno set when none can be: ENOENT or ENOTDIR where
+// the directory is not there or no directory, the errno of access(2)
+// (EACCES, EROFS) where no file may be made in it, EEXIST when
+// kTemporaryNameTries fresh names were all taken, or that of a look or of
+// the random source that failed. No file is created. The first call for a
+// directory in a process removes the stale temporaries of prefix there. A
+// look that a signal cuts off is made again.
 std::string temporaryName(const std::string& directory, const std::string& prefix);
 
 // Creates path for writing, exclusively (never following a planted link,

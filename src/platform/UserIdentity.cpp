@@ -1,5 +1,7 @@
 #include "platform/UserIdentity.h"
 
+#include "platform/Uninterrupted.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -17,18 +19,18 @@ namespace {
 // call those of the calling one.
 int setThreadGroups(const std::vector<gid_t>& groups) noexcept
 {
-    return static_cast<int>(::syscall(SYS_setgroups, groups.size(), groups.data()));
+    return static_cast<int>(uninterrupted([&] { return ::syscall(SYS_setgroups, groups.size(), groups.data()); }));
 }
 
 std::vector<gid_t> threadGroups()
 {
     std::vector<gid_t> groups;
     for (;;) {
-        const int count = ::getgroups(0, nullptr);
+        const int count = uninterrupted([] { return ::getgroups(0, nullptr); });
         if (count < 0)
             return groups;
         groups.resize(static_cast<std::size_t>(count));
-        const int got = ::getgroups(count, groups.data());
+        const int got = uninterrupted([&] { return ::getgroups(count, groups.data()); });
         if (got >= 0) {
             groups.resize(static_cast<std::size_t>(got));
             return groups;
@@ -71,8 +73,14 @@ UserIdentity identityOf(uid_t uid, gid_t gid)
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     struct passwd entry {};
     struct passwd* found = nullptr;
-    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 24))
+    for (;;) {
+        const int failed = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+        if (failed == EINTR)
+            continue;
+        if (failed != ERANGE || buffer.size() >= (1u << 24))
+            break;
         buffer.resize(buffer.size() * 2);
+    }
     if (found == nullptr)
         return identity;
     identity.gid = entry.pw_gid;
@@ -127,9 +135,9 @@ bool becomeUserOnThisThread(const UserIdentity& identity) noexcept
 {
     if (setThreadGroups(identity.groups) != 0)
         return false;
-    if (::syscall(SYS_setresgid, identity.gid, identity.gid, identity.gid) != 0)
+    if (uninterrupted([&] { return ::syscall(SYS_setresgid, identity.gid, identity.gid, identity.gid); }) != 0)
         return false;
-    if (::syscall(SYS_setresuid, identity.uid, identity.uid, identity.uid) != 0)
+    if (uninterrupted([&] { return ::syscall(SYS_setresuid, identity.uid, identity.uid, identity.uid); }) != 0)
         return false;
     return true;
 }

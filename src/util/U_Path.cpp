@@ -22,6 +22,12 @@ bool isDrive(const std::string& path)
     return path.size() == 2 && path[1] == ':';
 }
 
+// Whether path is a readable regular file that accept takes.
+bool isReadableFile(const std::string& path, const std::function<bool(const std::string& path)>& accept)
+{
+    return isReadable(path) && isFile(path) && accept(path);
+}
+
 } // namespace
 
 bool exists(const std::string& path)
@@ -158,29 +164,33 @@ std::string searchPath(const std::string& list, const std::string& name)
     return searchPath(list, name, [](const std::string&) { return true; });
 }
 
-std::string searchPath(const std::string& list, const std::string& name,
-                       const std::function<bool(const std::string& path)>& accept)
+std::string firstIn(const std::string& list, const std::string& name,
+                    const std::function<bool(const std::string& path)>& take)
 {
-    if (list.empty())
-        return std::string();
     std::string::size_type start = 0;
     while (start < list.size()) {
         auto end = list.find(';', start);
         if (end == std::string::npos)
             end = list.size();
-        std::string found = readableFileIn(list.substr(start, end - start), name, accept);
-        if (!found.empty())
-            return found;
+        std::string path = join(list.substr(start, end - start), name);
+        if (take(path))
+            return path;
         start = end + 1;
     }
     return std::string();
+}
+
+std::string searchPath(const std::string& list, const std::string& name,
+                       const std::function<bool(const std::string& path)>& accept)
+{
+    return firstIn(list, name, [&accept](const std::string& path) { return isReadableFile(path, accept); });
 }
 
 std::string readableFileIn(const std::string& dir, const std::string& name,
                            const std::function<bool(const std::string& path)>& accept)
 {
     const std::string path = join(dir, name);
-    return isReadable(path) && isFile(path) && accept(path) ? path : std::string();
+    return isReadableFile(path, accept) ? path : std::string();
 }
 
 std::string libraryFileName(const std::string& base)

@@ -55,9 +55,13 @@ bool startsWithIgnoreCase(const std::string& prefix, const std::string& path);
 // Returns the absolute form of path, "/" separators. A file need not exist as
 // long as its directory does; otherwise path comes back unchanged.
 std::string fullLongPath(const std::string& path);
+// Returns the first join(dir, name) that take takes, for the dirs of the
+// ";"-separated list in order (an empty dir stands for the current
+// directory; a final ";" adds none); "" when it takes none.
+std::string firstIn(const std::string& list, const std::string& name,
+                    const std::function<bool(const std::string& path)>& take);
 // Returns the first join(dir, name) that is a readable regular file, for the
-// dirs of the ";"-separated list in order (an empty dir stands for the
-// current directory; a final ";" adds none); "" when none is.
+// dirs of the list as firstIn takes them; "" when none is.
 std::string searchPath(const std::string& list, const std::string& name);
 // Returns the same for the first that accept takes too; accept sees each
 // readable regular file in turn until it takes one.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -74,9 +75,9 @@ TEST(U_FilePath, FileSystemTests)
     EXPECT_FALSE(U_FilePath::isReadableFile(dir.path()));
     EXPECT_FALSE(U_FilePath::exists(dir.file("none")));
 
-    EXPECT_TRUE(U_FilePath::isUsableTempDir(dir.path()));
-    EXPECT_FALSE(U_FilePath::isUsableTempDir(file));
-    EXPECT_FALSE(U_FilePath::isUsableTempDir(dir.file("none")));
+    EXPECT_EQ(0, U_FilePath::tempDirProblem(dir.path()));
+    EXPECT_EQ(ENOTDIR, U_FilePath::tempDirProblem(file));
+    EXPECT_EQ(ENOENT, U_FilePath::tempDirProblem(dir.file("none")));
     const std::string name = U_FilePath::temporaryName(dir.path());
     char pid[16];
     std::snprintf(pid, sizeof pid, "%010d-", static_cast<int>(::getpid()));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,16 @@ TEST(FileSystem, IdentitySeesOneFileThroughEveryName)
     ASSERT_TRUE(platform::fileIdentity(b, other));
     EXPECT_FALSE(ofA == other);
     EXPECT_FALSE(platform::fileIdentity(dir.file("missing"), other));
+    // One look tells the same, and the type with it.
+    platform::PathLook look;
+    ASSERT_TRUE(platform::lookAtPath(link, look));
+    EXPECT_TRUE(ofA == look.identity);
+    EXPECT_TRUE(platform::isRegularFileMode(look.mode));
+    ASSERT_TRUE(platform::lookAtPath(dir.file("sub"), look));
+    EXPECT_TRUE(platform::isDirectoryMode(look.mode));
+    errno = 0;
+    EXPECT_FALSE(platform::lookAtPath(dir.file("missing"), look));
+    EXPECT_EQ(ENOENT, errno);
 
     std::FILE* open = std::fopen(link.c_str(), "r");
     ASSERT_NE(nullptr, open);
@@ -111,7 +122,8 @@ namespace {
 
 // What ownedByUserOrRoot answers when run as the effective user euid, for
 // info and then each of paths, one bit each (info's lowest); -1 when the
-// child cannot be made that user. It runs in a child: a process of one
+// child cannot be made that user, 254 when lookAtPath tells another owner
+// of a path. It runs in a child: a process of one
 // thread, where changing the user cannot wait on threads that a sanitizer
 // started with every signal blocked.
 int ownedAs(uid_t euid, const struct stat& info, const std::vector<std::string>& paths)
@@ -121,8 +133,13 @@ int ownedAs(uid_t euid, const struct stat& info, const std::vector<std::string>&
         if (::seteuid(euid) != 0)
             ::_exit(255);
         int bits = platform::ownedByUserOrRoot(info) ? 1 : 0;
-        for (std::size_t i = 0; i < paths.size(); ++i)
-            bits |= platform::ownedByUserOrRoot(paths[i]) ? 2 << i : 0;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const bool owned = platform::ownedByUserOrRoot(paths[i]);
+            platform::PathLook look;
+            if ((platform::lookAtPath(paths[i], look) && look.ownedByUserOrRoot) != owned)
+                ::_exit(254);
+            bits |= owned ? 2 << i : 0;
+        }
         ::_exit(bits);
     }
     int status = 0;

@@ -22,17 +22,35 @@ setup_calls() {
     B_ERR=$(file_hex "$T/out/b.c.err")
 }
 
-# run_calls [<strace options>...]: vantrel on b.c, then a.c, with the log in
-# $T/log.txt; under strace with the options given.
-run_calls() {
-    local command=("$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt"
+# calls_command: sets COMMAND, vantrel on b.c, then a.c, with the log in
+# $T/log.txt.
+calls_command() {
+    COMMAND=("$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt"
         "$T/cur/src/b.c" "$T/cur/src/a.c")
+}
+
+# run_calls [<strace options>...]: the run of calls_command; under strace
+# with the options given.
+run_calls() {
+    calls_command
     if [ $# -gt 0 ]; then
-        traced "$@" -- "${command[@]}" >"$T/stdout" 2>"$T/stderr"
+        traced "$@" -- "${COMMAND[@]}" >"$T/stdout" 2>"$T/stderr"
     else
-        "${command[@]}" >"$T/stdout" 2>"$T/stderr"
+        "${COMMAND[@]}" >"$T/stdout" 2>"$T/stderr"
     fi
     rc=$?
+}
+
+# run_calls_own_exe <strace options>...: run_calls under strace that also
+# knows the run's own link /proc/<pid>/exe, by which Qt looks for the
+# program's path: the run keeps the process id (-D) of a shell that names
+# it, and writes it to $T/pid.
+run_calls_own_exe() {
+    calls_command
+    ASAN_OPTIONS=$(without_leak_check) sh -c 'echo $$ >"$0"; exec strace -o /dev/null -D -P "/proc/$$/exe" "$@"' \
+        "$T/pid" "$@" -- "${COMMAND[@]}" >"$T/stdout" 2>"$T/stderr"
+    rc=$?
+    sed -i '/^strace: Requested path/d' "$T/stderr"
 }
 
 expect_a_appended() {
@@ -62,6 +80,22 @@ expect_own_error() {
     expect_log_pair "$T/log.txt" "Error : $1 $2" "Reason : $3"
     expect_unchanged "$T/out/a.c.err" "$A_ERR"
     expect_missing "$T/out/patch.xml"
+}
+
+# expect_ended_at_start <exit code> <standard error>: the run ended with the
+# exit code before it opened any file: standard error holds exactly the
+# text (for exit 19, the allocation's message), there is no log, and no
+# message file is touched.
+expect_ended_at_start() {
+    expect_rc "$1"
+    if [ "$1" = 19 ]; then
+        expect_contains "$T/stderr" "A system allocation exception"
+    else
+        expect_file "$T/stderr" "$2"
+    fi
+    expect_missing "$T/log.txt"
+    expect_unchanged "$T/out/a.c.err" "$A_ERR"
+    expect_unchanged "$T/out/b.c.err" "$B_ERR"
 }
 
 # expect_not_appended <reason>: the run ended at a.c.err, which takes no
@@ -191,6 +225,39 @@ SUITE_failed_calls() {
         fi
     done
 
+    # Each row: a call that a signal cuts off once (EINTR), the path strace
+    # knows it by and which of its calls there: the looks at the temporary
+    # directory (ZXCTEMPFILES), the check that /proc/self/fd can be used,
+    # the listings of what is open before SQLite opens the baseline and
+    # after, and the looks at where the baseline lies (for its stamp, then
+    # for SQLite). Each is made again: a normal run.
+    local paths what
+    for row in "newfstatat|TMP|1" "access|TMP|1" "openat|/proc/self/fd|1" "fstatfs|/proc/self/fd|1" \
+        "getdents64|/proc/self/fd|1" "getdents64|/proc/self/fd|3" "readlink|FD|1" "readlink|FD|2"; do
+        IFS='|' read -r call path when <<<"$row"
+        case $path in
+        TMP) what="the temporary directory" ;;
+        FD) what="the baseline's /proc/self/fd/<n>" ;;
+        *) what=$path ;;
+        esac
+        traced_test "the $call of $what is cut off by a signal (call $when): made again, a normal run" || continue
+        case $path in
+        TMP) paths=(-P "$T/tmp") ;;
+        FD) mapfile -t paths < <(descriptor_links) ;;
+        # -D: the run keeps strace's process id, so that strace knows
+        # /proc/self as the run's own.
+        *) paths=(-D -P "$path") ;;
+        esac
+        run_calls "${paths[@]}" -o "$T/trace" -e "trace=$call" -e "inject=$call:error=EINTR:when=$when"
+        wait_until 60 grep -qF "(INJECTED)" "$T/trace" || test_failed "no $call of $path was cut off"
+        sed -i '/^strace: Requested path/d' "$T/stderr"
+        expect_rc 0
+        expect_empty "$T/stderr"
+        expect_a_appended
+        expect_b_appended
+        [ -s "$T/out/patch.xml" ] || test_failed "patch.xml was not written"
+    done
+
     # Each row: which look at the baseline by its path fails (look 2 finds
     # where its -wal lies, for the stamp; look 5 checks that the name SQLite
     # is given leads to the file opened), the errno, and what the run does:
@@ -275,7 +342,7 @@ SUITE_failed_calls() {
     # at the start, then to reopen files, then to list what is open before
     # SQLite opens the baseline and after.
     local path
-    for row in "SUP|1|EMFILE|18" "SUP|1|ENFILE|18" "SUP|1|ENOMEM|19" "/proc/self/fd|3|EMFILE|18" \
+    for row in "SUP|1|EMFILE|18" "SUP|1|ENFILE|18" "SUP|1|ENOMEM|19" "SUP|1|EIO|18" "/proc/self/fd|3|EMFILE|18" \
         "/proc/self/fd|4|EACCES|18"; do
         IFS='|' read -r path when error outcome <<<"$row"
         traced_test "opening $path (opening $when) for the baseline fails with $error: exit $outcome" || continue
@@ -295,6 +362,127 @@ SUITE_failed_calls() {
         expect_unchanged "$T/out/a.c.err" "$A_ERR"
         expect_unchanged "$T/out/b.c.err" "$B_ERR"
         expect_missing "$T/out/patch.xml"
+    done
+
+    # Each row: a call of SQLite's on the baseline that fails while it opens
+    # and checks it (its first read, of the header; its read lock; the
+    # unlock that comes with the lock, which SQLite takes for an I/O error
+    # whatever the errno), its count on the baseline, and the errno. An I/O
+    # error at the baseline is the run's own failure, told with SQLite's
+    # words, never a baseline that cannot be used.
+    for row in "pread64|1|EIO" "fcntl|1|EIO" "fcntl|3|EACCES" "fcntl|3|EINTR"; do
+        IFS='|' read -r call when error <<<"$row"
+        traced_test "SQLite's $call of the baseline fails with $error (call $when) as it opens it: exit 18" || continue
+        run_calls -P "$SUP" -e "trace=$call" -e "inject=$call:error=$error:when=$when"
+        expect_own_error "unable to open" "$SUP" "disk I/O error"
+        expect_not_contains "$T/log.txt" "unable to open for read"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+    done
+
+    # Each row: the errno of Qt's look at the program's own path (the link
+    # /proc/<pid>/exe, a call Qt does not make again), alone or with the
+    # program's own look at it (/proc/self/exe) failing too, and how the run
+    # ends. Qt then looks for the SQL driver elsewhere than beside the
+    # program: the run's own failure with the reason, never a vantrel
+    # without its driver.
+    local own
+    for row in "EIO|Qt|18" "EINTR|Qt|18" "ENOMEM|Qt|18" "EIO|both|18" "ENOMEM|both|19"; do
+        IFS='|' read -r error own outcome <<<"$row"
+        traced_test "the look at the program's path fails with $error for $own: exit $outcome, no missing driver" ||
+            continue
+        if [ "$own" = Qt ]; then
+            run_calls_own_exe -e trace=readlink -e inject=readlink:error="$error":when=1
+        else
+            run_calls_own_exe -P /proc/self/exe -e trace=readlink -e inject=readlink:error="$error"
+        fi
+        expect_rc "$outcome"
+        expect_log_has "$T/log.txt" "ERROR : Unable to load driver"
+        expect_not_contains "$T/log.txt" "unable to open for read"
+        plugin="$(dirname "$VANTREL")/sqldrivers/libktw_qsqlite.so"
+        case $own:$outcome in
+        both:19) expect_contains "$T/stderr" "A system allocation exception" ;;
+        # Where the program's path is not known, the plugin is named where
+        # Qt looked for it.
+        both:*)
+            expect_contains "$T/stderr" \
+                "/sqldrivers/libktw_qsqlite.so: the program's own path cannot be read: $(errno_text "$error")"
+            ;;
+        *)
+            log_of "$T/log.txt" >"$T/log.masked"
+            grep -qxE -- "@ Reason : Qt (took /proc/$(cat "$T/pid") for|could not tell) the program's folder" \
+                "$T/log.masked" || test_failed "the log says not that Qt looked elsewhere"
+            expect_contains "$T/stderr" "ERROR: unable to load driver $plugin: Qt "
+            ;;
+        esac
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_unchanged "$T/out/b.c.err" "$B_ERR"
+        expect_missing "$T/out/patch.xml"
+    done
+
+    # Each row: which openat on the output directory fails while patch.xml
+    # is saved (1: the look at its entry, 3: the making of the new file),
+    # the errno, and how the run ends: no descriptor or memory left is the
+    # run's own failure (exit 18, 19), an I/O error a save that failed
+    # (logged). Either way the message files keep their sections and
+    # patch.xml is not written.
+    for row in "1|EMFILE|18" "3|EMFILE|18" "3|ENFILE|18" "3|ENOMEM|19" "3|EIO|0"; do
+        IFS='|' read -r when error outcome <<<"$row"
+        traced_test "patch.xml's save fails with $error (openat $when of its directory): exit $outcome" || continue
+        run_calls -P "$T/out" -e trace=openat -e "inject=openat:error=$error:when=$when"
+        expect_rc "$outcome"
+        if [ "$outcome" = 0 ]; then
+            expect_log_has "$T/log.txt" "Error : unable to write patch file $T/out/patch.xml"
+            expect_empty "$T/stderr"
+        else
+            expect_log_pair "$T/log.txt" "Error : unable to write patch file $T/out/patch.xml" \
+                "Reason : $(errno_text "$error")"
+            [ "$outcome" = 19 ] ||
+                expect_file "$T/stderr" "ERROR: unable to write patch file $T/out/patch.xml: $(errno_text "$error")
+"
+        fi
+        expect_a_appended
+        expect_b_appended
+        expect_missing "$T/out/patch.xml"
+    done
+
+    # Each row: the variable that names the temporary directory, the call on
+    # it that fails, the errno, and how the run ends. A look that fails says
+    # nothing of the directory: the run's own failure with the reason,
+    # never a directory taken for unusable, nor the next one taken in its
+    # place.
+    local variable
+    for row in "ZXCTEMPFILES|newfstatat|EIO|18" "TMP|newfstatat|EIO|18" "TMP|access|EIO|18" \
+        "TMP|newfstatat|ENOMEM|19"; do
+        IFS='|' read -r variable call error outcome <<<"$row"
+        traced_test "the $call of the temporary directory ($variable) fails with $error: exit $outcome" || continue
+        (
+            if [ "$variable" = TMP ]; then
+                unset ZXCTEMPFILES
+                export TMP=$T/tmp
+            fi
+            run_calls -P "$T/tmp" -e "trace=$call" -e "inject=$call:error=$error:when=1"
+            exit "$rc"
+        )
+        rc=$?
+        expect_ended_at_start "$outcome" "Error finding temporary directory:
+	Unable to look at directory from environment variable $variable: $T/tmp: $(errno_text "$error")
+
+"
+    done
+
+    # Each row: the call on the rc file in the current directory that
+    # fails, and the errno; another rc file waits in HOME. A look that fails
+    # is the run's own failure, never an rc file passed over for the next.
+    local rcfile
+    for row in "newfstatat|EIO|18" "access|EIO|18" "newfstatat|ENOMEM|19"; do
+        IFS='|' read -r call error outcome <<<"$row"
+        traced_test "the $call of the rc file in the current directory fails with $error: exit $outcome" || continue
+        rcfile="$(pwd -P)/.zxcrc"
+        : >"$rcfile"
+        echo "-po baseline::nocache" >"$T/home/.zxcrc"
+        run_calls -P "$rcfile" -e "trace=$call" -e "inject=$call:error=$error:when=1"
+        expect_ended_at_start "$outcome" "ERROR: unable to look at $rcfile: $(errno_text "$error")
+"
     done
 
     traced_test "Qt's SQLite plugin cannot be loaded for want of memory: exit 19, never a missing driver" &&
@@ -428,6 +616,14 @@ errno_text() {
     ESTALE) echo "Stale file handle" ;;
     ENOLINK) echo "Link has been severed" ;;
     esac
+}
+
+# descriptor_links: strace's options that name the links of the run's
+# descriptors (/proc/self/fd/<n>), one a line, for the descriptors a run
+# holds at most.
+descriptor_links() {
+    local n
+    for ((n = 0; n < 100; n++)); do printf '%s\n' -P "/proc/self/fd/$n"; done
 }
 
 # stock_sqlite_plugin: the path of Qt's SQLite plugin, as a run (on a
