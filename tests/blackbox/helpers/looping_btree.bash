@@ -2,7 +2,8 @@
 # table, but whose b-tree leads to the same pages over and over, so that
 # reading it once never ends: SQLite finds nothing wrong with it and reads
 # the same rows again and again (without an index, the query of each key
-# reads it all too).
+# reads it all too); and one whose overflow chain loops too, so that one
+# value costs what the file's size allows each time it is read.
 
 # be32_escaped <n>: printf escapes of a 32-bit big-endian number.
 be32_escaped() {
@@ -27,7 +28,8 @@ interior_page() {
 
 # looping_table <sup> <table>: <sup>, a baseline of 64 KiB pages whose
 # <table> (RF_FileReg or DT_Suppression, with the rows the SQL on standard
-# input puts in, all on one page) is made a tree of three levels: its root
+# input puts in, all on one page, their overflow pages aside) is made a tree
+# of three levels: its root
 # leads 10,922 times to one interior page, which leads 10,922 times to the
 # page of the rows, so that a reading of the table meets each row about 10^8
 # times.
@@ -35,7 +37,7 @@ looping_table() {
     local sup=$1 table=$2 root pages
     { echo "PRAGMA page_size = 65536;"; cat; echo "VACUUM;"; } | make_sup "$sup"
     root=$(sqlite3 "$sup" "SELECT rootpage FROM sqlite_master WHERE name = '$table'")
-    [ "$(sqlite3 "$sup" "SELECT count(*) FROM dbstat WHERE name = '$table'")" = 1 ] ||
+    [ "$(sqlite3 "$sup" "SELECT count(*) FROM dbstat WHERE name = '$table' AND pagetype <> 'overflow'")" = 1 ] ||
         test_failed "the rows of $table fill more than a page"
     pages=$(($(stat -c %s "$sup") / 65536))
     # The rows' page goes to the end, under two new interior pages.
@@ -49,4 +51,28 @@ looping_table() {
     sqlite3 "$sup" "PRAGMA quick_check($table)" >"$T/quick_check" 2>&1
     grep -q "2nd reference to page $((pages + 2))" "$T/quick_check" ||
         test_failed "$table did not become a tree that leads to its rows over and over: $(head -3 "$T/quick_check")"
+}
+
+# looping_overflow <sup> <table>: <sup> as looping_table makes it, where the
+# SQL on standard input puts one value on overflow pages of <table>: the
+# second page of its chain leads back to the first, so that the value is
+# read round those two pages, and read again each time the tree leads to
+# its row.
+looping_overflow() {
+    local sup=$1 table=$2 chain file
+    cat >"$T/looping.sql"
+    # The same SQL lays out the same pages without the loops: there dbstat
+    # can walk the chain.
+    { echo "PRAGMA page_size = 65536;"; cat "$T/looping.sql"; echo "VACUUM;"; } | make_sup "$T/plain.sup"
+    mapfile -t chain < <(sqlite3 "$T/plain.sup" \
+        "SELECT pageno FROM dbstat WHERE name = '$table' AND pagetype = 'overflow' ORDER BY path")
+    [ "${#chain[@]}" -ge 3 ] || test_failed "$table has no overflow chain of three pages or more"
+    looping_table "$sup" "$table" <"$T/looping.sql"
+    for file in "$T/plain.sup" "$sup"; do
+        printf "$(be32_escaped "${chain[0]}")" |
+            dd of="$file" bs=1 seek=$(((chain[1] - 1) * 65536)) conv=notrunc status=none
+    done
+    sqlite3 "$T/plain.sup" "PRAGMA quick_check($table)" >"$T/quick_check" 2>&1
+    grep -q "2nd reference to page ${chain[0]}" "$T/quick_check" ||
+        test_failed "the chain of $table did not loop: $(head -3 "$T/quick_check")"
 }
