@@ -465,17 +465,18 @@ esac"
         expect_missing "$T/out/patch.xml"
     done
 
-    # <bytes of the name>|<the reason>: a name longer than a value may be
-    # is never copied; a shorter one is, until the pages SQLite takes reach
-    # the bound: one for 2 bytes of the baseline, 10,000 at least.
+    # <bytes of the name>|<what stops its query>|<the reason>: a name
+    # longer than a value may be is never copied; a shorter one is, until
+    # the pages SQLite takes reach the bound: one for 2 bytes of the
+    # baseline, 10,000 at least.
     local overflows=(
-        "1500000|string or blob too big"
-        "200000|the query passed its bound of %d pages"
+        "1500000|SQLite's length limit|string or blob too big"
+        "400000|its bound of pages|the query passed its bound of %d pages"
     )
-    local length reason
+    local length stop reason
     for row in "${overflows[@]}"; do
-        IFS='|' read -r length reason <<<"$row"
-        TEST "a name of $length bytes whose overflow chain loops, in a tree that leads to it over and over: $reason, exit 18"
+        IFS='|' read -r length stop reason <<<"$row"
+        TEST "a name of $length bytes whose overflow chain loops, in a tree that leads to it over and over: $stop ends the query, exit 18"
         # Another file's name: each reading of its row reads it round the
         # chain's first two pages.
         {
