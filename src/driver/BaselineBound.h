@@ -28,7 +28,7 @@ struct sqlite3;
 /// another order than the index's: one page for 6 bytes of the database
 /// where such rows are the smallest that hold a key to sort by (12 bytes),
 /// and one for 15 bytes measured (800,000 rows of one key, pages of 4 and
-/// 64 KiB, the table ten times SQLite's cache). The bound allows one page
+/// 64 KiB, the table six times SQLite's cache). The bound allows one page
 /// for kBytesPerPage bytes, and kMinimumPages for a small file.
 ///
 /// One value is at most kLongestValue bytes long (SQLite's length limit):
