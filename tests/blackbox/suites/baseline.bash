@@ -420,19 +420,21 @@ esac"
         expect_untouched
     done
 
-    # <table that leads to its rows over and over>|<the log's lines before
-    # the reason>. RF_FileReg registers another file only: its reading
-    # finds no row of a.c, ever.
+    # <table that leads to its rows over and over>|<the bound it passes
+    # first>|<the log's lines before the reason>. RF_FileReg registers
+    # another file only: its reading finds no row of a.c, ever, and takes
+    # the page of its one row again every few steps; the 3,000 rows of
+    # DT_Suppression's page take many steps for each time it is taken.
     local loops=(
-        "DT_Suppression|ERROR : unable to obtain suppressions for \$ROOTPATH/src/a.c"
-        "RF_FileReg|ERROR : unable to obtain file information
+        "DT_Suppression|steps|ERROR : unable to obtain suppressions for \$ROOTPATH/src/a.c"
+        "RF_FileReg|pages|ERROR : unable to obtain file information
 @ \$ROOTPATH/src/a.c"
     )
-    local table before_reason size bound
+    local table unit before_reason size bound
     for row in "${loops[@]}"; do
-        IFS='|' read -r -d '' table before_reason <<<"$row"
+        IFS='|' read -r -d '' table unit before_reason <<<"$row"
         before_reason=${before_reason%$'\n'}
-        TEST "an ordinary $table that leads to its rows over and over: its query stops at its bound, exit 18"
+        TEST "an ordinary $table that leads to its rows over and over: its query stops at its bound of $unit, exit 18"
         {
             reg 1 T '$ROOTPATH/src/a.c'
             reg 2 T '$ROOTPATH/src/other.c'
@@ -442,17 +444,58 @@ esac"
         } | looping_table "$SUP" "$table"
         run_vantrel_within 120 -sop "$T/cur" -sf "$SUP" -sdt "$REC" -po baseline::log=- "$A"
         expect_rc 18
-        # The bound: 16 steps for each byte of the baseline, a million at least.
+        # The bounds: 16 steps for each byte of the baseline, a million at
+        # least; a page for 2 bytes, 10,000 at least.
         size=$(stat -c %s "$SUP")
-        bound=$((size * 16 > 1000000 ? size * 16 : 1000000))
+        if [ "$unit" = steps ]; then
+            bound=$((size * 16 > 1000000 ? size * 16 : 1000000))
+        else
+            bound=$((size / 2 > 10000 ? size / 2 : 10000))
+        fi
         log_of "$T/stdout" >"$T/log.masked"
-        grep -B"$(grep -c '' <<<"$before_reason")" -A1 -xF "@ the query passed its bound of $bound steps" \
+        grep -B"$(grep -c '' <<<"$before_reason")" -A1 -xF "@ the query passed its bound of $bound $unit" \
             "$T/log.masked" >"$T/failure.log"
         expect_file "$T/failure.log" "@ $before_reason
-@ the query passed its bound of $bound steps
+@ the query passed its bound of $bound $unit
 @ Unable to fetch row
 "
-        expect_file "$T/stderr" "ERROR: the baseline could not be read for \$ROOTPATH/src/a.c: the query passed its bound of $bound steps
+        expect_file "$T/stderr" "ERROR: the baseline could not be read for \$ROOTPATH/src/a.c: the query passed its bound of $bound $unit
+"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        expect_missing "$T/out/patch.xml"
+    done
+
+    # <bytes of the name>|<what stops its query>|<the reason>: a name
+    # longer than a value may be is never copied; a shorter one is, until
+    # the pages SQLite takes reach the bound: one for 2 bytes of the
+    # baseline, 10,000 at least.
+    local overflows=(
+        "1500000|SQLite's length limit|string or blob too big"
+        "400000|its bound of pages|the query passed its bound of %d pages"
+    )
+    local length stop reason
+    for row in "${overflows[@]}"; do
+        IFS='|' read -r length stop reason <<<"$row"
+        TEST "a name of $length bytes whose overflow chain loops, in a tree that leads to it over and over: $stop ends the query, exit 18"
+        # Another file's name: each reading of its row reads it round the
+        # chain's first two pages.
+        {
+            echo "INSERT INTO RF_FileReg VALUES (2, 'T', '\$ROOTPATH/src/' || hex(zeroblob($((length / 2)))));"
+            sup 1 0 3 1 30
+        } | looping_overflow "$SUP" RF_FileReg
+        run_vantrel_within 120 -sop "$T/cur" -sf "$SUP" -sdt "$REC" -po baseline::log=- "$A"
+        expect_rc 18
+        size=$(stat -c %s "$SUP")
+        # shellcheck disable=SC2059
+        reason=$(printf "$reason" $((size / 2 > 10000 ? size / 2 : 10000)))
+        log_of "$T/stdout" >"$T/log.masked"
+        grep -B2 -A1 -xF "@ $reason" "$T/log.masked" >"$T/failure.log"
+        expect_file "$T/failure.log" "@ ERROR : unable to obtain file information
+@ \$ROOTPATH/src/a.c
+@ $reason
+@ Unable to fetch row
+"
+        expect_file "$T/stderr" "ERROR: the baseline could not be read for \$ROOTPATH/src/a.c: $reason
 "
         expect_unchanged "$T/out/a.c.err" "$A_ERR"
         expect_missing "$T/out/patch.xml"
@@ -471,6 +514,8 @@ esac"
         sup 1 0 5 1 15
         echo "COMMIT;"
     } | make_sup "$SUP"
+    # Larger than SQLite's cache (2,000 KiB): pages are read again.
+    [ "$(stat -c %s "$SUP")" -gt $((2000 * 1024)) ] || test_failed "the baseline fits in SQLite's cache"
     run_baseline
     expect_log_has "$T/stdout" "Ident :  \$ROOTPATH/src/a.c T"
     exp_section
