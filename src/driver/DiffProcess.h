@@ -62,6 +62,15 @@ struct DiffResult {
 
     // Returns whether the diff failed: any status but Output and NoOutput.
     bool failed() const { return status != Status::Output && status != Status::NoOutput; }
+    // Returns the errno of the system's refusal that failed it (of its start,
+    // a wait or a read); 0 where none did.
+    int systemError() const
+    {
+        return status == Status::FailedToStart ? startError
+               : status == Status::WaitFailed  ? waitError
+               : status == Status::ReadFailed  ? readError
+                                               : 0;
+    }
 };
 
 /// Runs the diff command as a child process and keeps the change commands of

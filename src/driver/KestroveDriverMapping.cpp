@@ -113,6 +113,10 @@ U_RefPtr<FilePatch> KestroveDriver::createFilePatch(const std::string& name, con
         runOutOfDescriptors(name, result.startError);
     if (result.failed()) {
         logDiffFailure(result, name);
+        // Memory is the run's own, wherever it runs out: no answer of the
+        // diff's.
+        if (result.systemError() == ENOMEM)
+            throw std::bad_alloc();
         patchCache_.removeFile(name);
         return U_RefPtr<FilePatch>();
     }

@@ -23,6 +23,12 @@ with_sigchld_ignored() {
 diff_after_good_run() {
     setup_diffs
     stale_after_good_run
+    diff_after_good_run_again "$@"
+}
+
+# diff_after_good_run_again <tool body> <wrapper>...: diff_after_good_run
+# on a test already past stale_after_good_run.
+diff_after_good_run_again() {
     tool diff_tool "$1"
     shift
     "$@" "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/diff_tool %BF" -po baseline::log=- "$A" \
@@ -128,7 +134,6 @@ SUITE_diff_child() {
         "the first wait4 fails with ECHILD|wait4:error=ECHILD:when=1|ERROR : tandor wait failed|Reason : No child processes"
         "the first wait4 fails with EAGAIN|wait4:error=EAGAIN:when=1|ERROR : tandor wait failed|Reason : Resource temporarily unavailable"
         "every wait4 fails with EAGAIN|wait4:error=EAGAIN:when=1+|ERROR : tandor wait failed|Reason : Resource temporarily unavailable"
-        "every poll fails with ENOMEM|poll:error=ENOMEM:when=1+|ERROR : tandor wait failed|Reason : Cannot allocate memory"
         "every poll fails with EAGAIN|poll:error=EAGAIN:when=1+|ERROR : tandor wait failed|Reason : Resource temporarily unavailable"
     )
     for row in "${rows[@]}"; do
@@ -154,6 +159,33 @@ SUITE_diff_child() {
         exp_unmapped
         expect_appended "$T/out/a.c.err" "$A_ERR"
         expect_not_contains "$T/out/patch.xml" "$A"
+    done
+
+    # Memory is the run's own wherever it runs out: a diff that the system
+    # cannot start, or wait for, for want of it ends the run (exit 19), told;
+    # the message file stays as it was and patch.xml as the good run left it.
+    # <how it runs out>|<wrapper>|<log line>|<log line>
+    rows=(
+        "every poll fails with ENOMEM|poll:error=ENOMEM:when=1+|ERROR : tandor wait failed|Reason : Cannot allocate memory"
+        "the diff's first pipe cannot be made for want of memory|pipe2:error=ENOMEM:when=1|ERROR : tandor failed to start|Reason : Cannot allocate memory"
+    )
+    for row in "${rows[@]}"; do
+        IFS='|' read -r what wrapper line1 line2 <<<"$row"
+        TEST "$what: the run's own failure, exit 19, told; nothing written"
+        if ! can_strace; then
+            skip "strace cannot trace here"
+            continue
+        fi
+        setup_diffs
+        stale_after_good_run
+        cp "$T/out/patch.xml" "$T/patch.before"
+        diff_after_good_run_again "$hangs" traced -e trace="${wrapper%%:*}" -e inject="$wrapper" --
+        expect_rc 19
+        expect_log_has "$T/stdout" "$line1"
+        expect_log_has "$T/stdout" "$line2"
+        expect_contains "$T/stderr" "A system allocation exception"
+        expect_unchanged "$T/out/a.c.err" "$A_ERR"
+        cmp -s "$T/out/patch.xml" "$T/patch.before" || test_failed "patch.xml changed"
     done
 
     TEST "a read of the diff's output fails with EIO: a failed diff, logged, not cached; the next run maps"
