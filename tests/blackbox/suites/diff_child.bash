@@ -176,6 +176,13 @@ SUITE_diff_child() {
             skip "strace cannot trace here"
             continue
         fi
+        # The first pipe of a plain build's run is the diff's; a sanitizer
+        # makes pipes of its own to probe memory, and one it cannot make is
+        # a report of its own.
+        if [ "${wrapper%%:*}" = pipe2 ] && sanitized; then
+            skip "a sanitizer's own checks make pipes before the diff's"
+            continue
+        fi
         setup_diffs
         stale_after_good_run
         cp "$T/out/patch.xml" "$T/patch.before"
