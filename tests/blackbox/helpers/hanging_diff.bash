@@ -5,14 +5,7 @@
 # setup_slow: a.c, line 2 deleted since the baseline, registered with one
 # suppression on line 4; its message file. The runs below start from it.
 setup_slow() {
-    lines a 5 >"$T/base/src/a.c"
-    { echo a1; lines a 5 | tail -n 3; } >"$T/cur/src/a.c"
-    A="$T/cur/src/a.c"
-    SUP="$T/baseline.sup"
-    { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 4 1 14; } | make_sup "$SUP"
-    err_new "$T/out/a.c.err"
-    err_diag "$T/out/a.c.err" "$A" 1 1 1
-    A_ERR=$(file_hex "$T/out/a.c.err")
+    registered_file -lines 5 -lost 2 A a.c 4:1:14
 }
 
 # alive <pid file>: true while the process named in it runs.
