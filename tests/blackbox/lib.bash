@@ -141,6 +141,26 @@ wait_until() {
     done
 }
 
+# wait_until_tool: $T/tools/wait_until, wait_until as a program, for the
+# tools a test writes (a diff command, a script SQLite runs) that wait for
+# a state themselves.
+wait_until_tool() {
+    printf '#!/usr/bin/env bash\n. %q || exit 2\nwait_until "$@"\n' "$HERE/lib.bash" >"$T/tools/wait_until"
+    chmod +x "$T/tools/wait_until"
+}
+
+# alive <pid file>: true while the process named in it runs (a zombie has
+# ended).
+alive() {
+    local state
+    state=$(awk '{print $3}' "/proc/$(cat "$1")/stat" 2>/dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+ended() {
+    ! alive "$1"
+}
+
 expect_rc() {
     [ "$rc" = "$1" ] || test_failed "exit code $rc, expected $1"
 }

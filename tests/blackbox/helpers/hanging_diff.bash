@@ -1,22 +1,11 @@
 # Helpers of the black-box suites: a diff that hangs and the signals sent to
-# the run meanwhile: its set-up, the states of the processes, a tool deaf to
+# the run meanwhile: its set-up, the signals a process holds, a tool deaf to
 # every signal but SIGKILL.
 
 # setup_slow: a.c, line 2 deleted since the baseline, registered with one
 # suppression on line 4; its message file. The runs below start from it.
 setup_slow() {
     registered_file -lines 5 -lost 2 A a.c 4:1:14
-}
-
-# alive <pid file>: true while the process named in it runs.
-alive() {
-    local state
-    state=$(awk '{print $3}' "/proc/$(cat "$1")/stat" 2>/dev/null)
-    [ -n "$state" ] && [ "$state" != Z ]
-}
-
-ended() {
-    ! alive "$1"
 }
 
 # signal_in <pid> <field> <signal>: whether the signal mask <field> of the

@@ -378,9 +378,7 @@ exec diff \"\$@\""
         exec sleep 300
     ) &
     holder=$!
-    local i
-    for ((i = 0; i < 600; i++)); do [ -e "$T/held" ] && break; sleep 0.05; done
-    [ -e "$T/held" ] || test_failed "the reader never took its lock"
+    wait_until 30 test -e "$T/held" || test_failed "the reader never took its lock"
     VANTREL_LOCK_WAIT_MS=1500 timeout 60 "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" \
         -po "baseline::log=$T/log.txt" "$T/cur/src/a.c" "$T/cur/src/b.c" >"$T/stdout" 2>"$T/stderr"
     rc=$?
