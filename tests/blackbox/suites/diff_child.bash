@@ -126,7 +126,10 @@ SUITE_diff_child() {
 
     # A diff that finds no baselined copy: nothing on standard output, exit
     # code 2. One that never ends on its own is still running at the first
-    # wait and the first poll, whenever the machine gets to them.
+    # wait and the first poll, whenever the machine gets to them. No path
+    # names these calls (wait4 names a process, pipe2 makes pipes, poll
+    # waits on the pipes and the pidfd the run made), so strace's -P cannot
+    # pick them: a count is the run's, whose only such calls are the diff's.
     local fails="printf 'no baselined copy' >&2; exit 2" hangs="exec sleep 300"
     # <how the wait fails>|<wrapper>|<log line>|<log line>
     local rows=(
