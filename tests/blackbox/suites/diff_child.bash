@@ -129,7 +129,8 @@ SUITE_diff_child() {
     # wait and the first poll, whenever the machine gets to them. No path
     # names these calls (wait4 names a process, pipe2 makes pipes, poll
     # waits on the pipes and the pidfd the run made), so strace's -P cannot
-    # pick them: a count is the run's, whose only such calls are the diff's.
+    # pick them: a count is the run's, whose only such calls are the diff's
+    # (in a sanitizer build too, but for pipe2, below).
     local fails="printf 'no baselined copy' >&2; exit 2" hangs="exec sleep 300"
     # <how the wait fails>|<wrapper>|<log line>|<log line>
     local rows=(
@@ -177,6 +178,13 @@ SUITE_diff_child() {
         TEST "$what: the run's own failure, exit 19, told; nothing written"
         if ! can_strace; then
             skip "strace cannot trace here"
+            continue
+        fi
+        # A sanitizer's runtime makes pipes of its own (to test memory it
+        # may read) from the start, with the same call: the run's first
+        # pipe2 is not the diff's, and no path tells them apart.
+        if [ "${wrapper%%:*}" = pipe2 ] && sanitized; then
+            skip "a sanitizer's runtime makes pipes before the diff's, which strace cannot tell apart"
             continue
         fi
         setup_diffs
