@@ -141,6 +141,26 @@ wait_until() {
     done
 }
 
+# wait_until_tool: $T/tools/wait_until, wait_until as a program, for the
+# tools a test writes (a diff command, a script SQLite runs) that wait for
+# a state themselves.
+wait_until_tool() {
+    printf '#!/usr/bin/env bash\n. %q || exit 2\nwait_until "$@"\n' "$HERE/lib.bash" >"$T/tools/wait_until"
+    chmod +x "$T/tools/wait_until"
+}
+
+# alive <pid file>: true while the process named in it runs (a zombie has
+# ended).
+alive() {
+    local state
+    state=$(awk '{print $3}' "/proc/$(cat "$1")/stat" 2>/dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+ended() {
+    ! alive "$1"
+}
+
 expect_rc() {
     [ "$rc" = "$1" ] || test_failed "exit code $rc, expected $1"
 }
@@ -371,6 +391,51 @@ reg() {
 
 sup() {
     echo "INSERT INTO DT_Suppression VALUES ($1, $2, $3, $4, $5);"
+}
+
+# registered_file [-lines <n>] [-lost <line>] [-ident <ident>] [-as <name
+# registered>] <letter> <name> [<line>:<column>:<message>...]: the fixture
+# most tests start from, a source registered in the baseline:
+# - src/<name> under $T/base, the lines "<letter>1" to "<letter>n" (the
+#   letter in lower case, 3 lines unless said), and under $T/cur the same
+#   without the line lost (none unless said);
+# - its registration in the baseline $SUP ($T/baseline.sup), by the name
+#   $ROOTPATH/src/<name> (or the one given) with the ident T (or the one
+#   given), and a suppression in force at each <line>:<column>:<message>;
+# - its message file $T/out/<name>.err, one diagnostic at line 1, column 1
+#   of the current file.
+# It sets <letter> to the current file's path and <letter>_ERR to the
+# message file's bytes in hex. The first call of a test makes the baseline;
+# each next one adds its file as the next registered file.
+registered_file() {
+    local n=3 lost= ident=T as=
+    while :; do
+        case $1 in
+        -lines) n=$2 ;;
+        -lost) lost=$2 ;;
+        -ident) ident=$2 ;;
+        -as) as=$2 ;;
+        *) break ;;
+        esac
+        shift 2
+    done
+    local letter=$1 name=$2 primary=1 row line column message
+    shift 2
+    lines "${letter,,}" "$n" >"$T/base/src/$name"
+    lines "${letter,,}" "$n" | awk -v lost="$lost" 'NR != lost' >"$T/cur/src/$name"
+    SUP="$T/baseline.sup"
+    [ ! -e "$SUP" ] || primary=$(($(sqlite3 "$SUP" "SELECT count(*) FROM RF_FileReg") + 1))
+    {
+        reg "$primary" "$ident" "${as:-\$ROOTPATH/src/$name}"
+        for row in "$@"; do
+            IFS=: read -r line column message <<<"$row"
+            sup "$primary" 0 "$line" "$column" "$message"
+        done
+    } | if [ "$primary" = 1 ]; then make_sup "$SUP"; else sqlite3 "$SUP" || test_failed "sqlite3 failed on $SUP"; fi
+    err_new "$T/out/$name.err"
+    err_diag "$T/out/$name.err" "$T/cur/src/$name" 1 1 1
+    printf -v "$letter" '%s' "$T/cur/src/$name"
+    printf -v "${letter}_ERR" '%s' "$(file_hex "$T/out/$name.err")"
 }
 
 # ---------------------------------------------------------------- sources

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -187,7 +186,7 @@ TEST_F(CfgTest, AFileThatCannotBeOpenedIsReportedOnStandardError)
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "\nERROR: Unable to open configuration file " + environment.bin.file("zxc.cfg") + "\n\n");
 
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(environment.bin.file("zxc.cfg"))));
+    ASSERT_TRUE(std::filesystem::create_directory(environment.bin.file("zxc.cfg")));
     ReadResult directory = readCfg(kZxc, environment.bin.path());
     EXPECT_FALSE(directory.open);
     EXPECT_EQ(directory.err, missing.err);

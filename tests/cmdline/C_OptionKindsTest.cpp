@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -98,7 +99,7 @@ TEST(OptionKinds, FileListStoresNameAsGivenAndFullName)
 {
     CmdlineEnvironment environment;
     TempDir work;
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(work.file("dir/sub"))));
+    ASSERT_TRUE(std::filesystem::create_directories(work.file("dir/sub")));
     ScopedCurrentDirectory inWork(work.path());
     C_OptionFilenameList list("i");
     std::istringstream words("dir\\sub\\x.h\n");

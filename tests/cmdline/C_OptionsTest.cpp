@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -277,7 +278,7 @@ TEST(DisplayName, FollowsExpandFilenamesOfTheGivenOrCurrentCommandLine)
 {
     CmdlineEnvironment environment;
     TempDir work;
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(work.file("inc"))));
+    ASSERT_TRUE(std::filesystem::create_directory(work.file("inc")));
     ScopedCurrentDirectory inWork(work.path());
     C_CmdArgs cmdArgs("ZXC", 0, nullptr);
     C_OptionFilenameList* list = cmdArgs.options()->i();

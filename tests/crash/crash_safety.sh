@@ -5,7 +5,7 @@
 #   from what the last one left; half of the runs follow a change of the
 #   baseline's digest, so the cache is rebuilt and "patch.xml" replaced; when
 #   strace can trace, every fifth kill lands exactly in the replacement of
-#   "patch.xml" (at the sync of the new file, at its rename), and as many
+#   "patch.xml" (at the naming of the new file, at its swap), and as many
 #   at the one write that adds a small section to its message file in place;
 # - two and three runs at once on one output directory, started together
 #   and staggered: every section lands whole;
@@ -275,19 +275,19 @@ phase_of_log() {
     fi
 }
 
-# replacements_ahead: how many message files the next run replaces by a new
-# file rather than adding to in place: those whose clean-run section would
-# not fit in the last page of the file as it is now.
+# in_place_ahead: the message files (their names in $w/out) that the next
+# run adds to in place, one a line: those whose clean-run section fits in
+# the last page of the file as it is now. It replaces the others by a new
+# file each.
 page=$(getconf PAGESIZE)
-replacements_ahead() {
-    local s name size section n=0
+in_place_ahead() {
+    local s name size section
     for s in "${sources[@]}"; do
         name=$(basename "$s").err
         size=$(stat -c %s "$w/out/$name")
         section=$(($(stat -c %s "$root/reference/$name") - $(stat -c %s "$w/pristine/$name")))
-        ((size % page + section > page)) && n=$((n + 1))
+        ((size % page + section > page)) || echo "$name"
     done
-    echo "$n"
 }
 
 completed=0
@@ -299,22 +299,27 @@ for ((k = 1; k <= kills; k++)); do
         range_ms=$cold_ms
     fi
     if [ "$can_strace" = 1 ] && ((k % 5 == 0)); then
-        # Exactly inside the replacement of "patch.xml": at the sync of the
-        # new file, or at its rename. The changed digest makes the run save.
+        # Exactly inside the replacement of "patch.xml": at the naming of
+        # the new file, or at its swap, calls in the output directory that
+        # come after those of each message file replaced, one of each a
+        # file. The changed digest makes the run save. (Its sync cannot be
+        # aimed at: the new file is unnamed (O_TMPFILE) until it is named,
+        # a descriptor no path of strace's names.)
         change_digest
-        # A message file whose section spans pages is swapped into place
-        # (renameat2), so the save's is the one renameat. Message files are
-        # not synced.
-        if ((k % 10 == 0)); then at=renameat when=1; else at=fsync when=1; fi
-        start "$gnu_diff" "${traced[@]}" -e trace=$at -e inject=$at:signal=KILL:when=$when
+        mapfile -t in_place < <(in_place_ahead)
+        if ((k % 10 == 0)); then at=renameat2; else at=linkat; fi
+        when=$((${#sources[@]} - ${#in_place[@]} + 1))
+        start "$gnu_diff" "${traced[@]}" -P "$w/out" -e trace=$at -e inject=$at:signal=KILL:when=$when
         finish
         phase="replacing patch.xml ($at)"
     elif [ "$can_strace" = 1 ] && ((k % 5 == 3)); then
         # Exactly at the one write that adds a section in place (a section
-        # that fits in its file's last page).
-        in_place=$((${#sources[@]} - $(replacements_ahead)))
-        when=$((1 + RANDOM % (in_place > 0 ? in_place : 1)))
-        start "$gnu_diff" "${traced[@]}" -e trace=pwrite64 -e inject=pwrite64:signal=KILL:when=$when
+        # that fits in its file's last page), that of one such file. (With
+        # none, there is no such write: the run goes to its end.)
+        mapfile -t in_place < <(in_place_ahead)
+        ((${#in_place[@]} > 0)) || in_place=("$(basename "${sources[0]}").err")
+        start "$gnu_diff" "${traced[@]}" -P "$w/out/${in_place[RANDOM % ${#in_place[@]}]}" \
+            -e trace=pwrite64 -e inject=pwrite64:signal=KILL:when=1
         finish
         phase="adding a section in place (pwrite)"
     else
@@ -564,15 +569,21 @@ after_big() {
 
 left_named=0
 if [ "$can_strace" = 1 ]; then
-    # One gathering write fills each new file (the old bytes, the section).
-    declare -A calls=([writev]=4 [linkat]=4 [renameat2]=4 [unlinkat]=4)
+    # One gathering write fills each new file (the old bytes, the section);
+    # it is then named, swapped in, and its old copy removed: calls in the
+    # output directory, one of each a file, patch.xml's after them. The
+    # write goes to the new file while it is unnamed (O_TMPFILE), a
+    # descriptor no path of strace's names: its count is the run's, whose
+    # only writev calls those are.
     aimed=0
     for ((round = 0; round < 1 + kills / 50; round++)); do
         for at in writev linkat renameat2 unlinkat; do
+            paths=(-P "$b/out")
+            [ "$at" != writev ] || paths=()
             for signal in KILL TERM; do
                 restore_big
-                when=$((1 + RANDOM % ${calls[$at]}))
-                start "$big_diff" "${traced[@]}" -e trace=$at -e inject=$at:signal=$signal:when=$when
+                when=$((1 + RANDOM % ${#big_sources[@]}))
+                start "$big_diff" "${traced[@]}" "${paths[@]}" -e trace=$at -e inject=$at:signal=$signal:when=$when
                 finish
                 if [ "$signal" = KILL ]; then expected=137; else expected=19; fi
                 # 0: the call was not made (a file system without unnamed files).
@@ -612,10 +623,10 @@ if [ "$can_strace" = 1 ]; then
     declare -A in_place_codes=([KILL]=137 [TERM]=19 [USR1]=138 [ALRM]=142 [32]=160 [33]=161)
     for signal in KILL TERM USR1 ALRM 32 33; do
         restore_big
-        when=$((1 + RANDOM % ${#big_sources[@]}))
-        start "$big_diff" "${traced[@]}" -e trace=pwrite64 -e inject=pwrite64:signal=$signal:when=$when
+        target=$(basename "${big_sources[RANDOM % ${#big_sources[@]}]}").err
+        start "$big_diff" "${traced[@]}" -P "$b/out/$target" -e trace=pwrite64 -e inject=pwrite64:signal=$signal:when=1
         finish
-        after_big "SIG$signal at the in-place write number $when of a large section" "${in_place_codes[$signal]}"
+        after_big "SIG$signal at the in-place write of $target, a large section" "${in_place_codes[$signal]}"
         [ "$(stat -c %h "$b/out/$(basename "${big_sources[0]}").err")" = 2 ] ||
             fail "SIG$signal at an in-place write: a message file lost its second name"
     done

@@ -12,14 +12,7 @@ setup_diffs() {
 # under another name, registered under $ROOTPATH/src/<name> (or the name
 # given) with the ident TAG_A (or the one given).
 setup_named() {
-    lines a 5 >"$T/base/src/$1"
-    { echo a1; lines a 5 | tail -n 3; } >"$T/cur/src/$1"
-    A="$T/cur/src/$1"
-    SUP="$T/baseline.sup"
-    { reg 1 "${3:-TAG_A}" "${2:-\$ROOTPATH/src/$1}"; sup 1 0 1 1 11; sup 1 0 2 1 12; sup 1 0 4 1 14; } | make_sup "$SUP"
-    err_new "$T/out/$1.err"
-    err_diag "$T/out/$1.err" "$A" 1 1 1
-    A_ERR=$(file_hex "$T/out/$1.err")
+    registered_file -lines 5 -lost 2 -ident "${3:-TAG_A}" -as "${2:-\$ROOTPATH/src/$1}" A "$1" 1:1:11 2:1:12 4:1:14
 }
 
 # The section when the diff worked, and when the file has no mapping.

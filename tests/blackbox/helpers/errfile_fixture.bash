@@ -1,18 +1,12 @@
 # Helpers of the black-box suites: two sources, a.c registered and b.c, and
 # a run over both.
 
-# One registered file a.c with one suppression, a baseline, and b.c whose
-# good message file shows that the run went on.
+# a.c, not registered, and b.c, registered with one suppression, whose good
+# message file shows that the run went on.
 setup_errfiles() {
     lines a 3 >"$T/cur/src/a.c"
     lines a 3 >"$T/base/src/a.c"
-    lines b 3 >"$T/cur/src/b.c"
-    lines b 3 >"$T/base/src/b.c"
-    SUP="$T/baseline.sup"
-    { reg 1 T '$ROOTPATH/src/b.c'; sup 1 0 2 1 77; } | make_sup "$SUP"
-    err_new "$T/out/b.c.err"
-    err_diag "$T/out/b.c.err" "$T/cur/src/b.c" 1 1 1
-    B_ERR=$(file_hex "$T/out/b.c.err")
+    registered_file B b.c 2:1:77
 }
 
 # run_both: runs a.c then b.c with the log on standard output; b.c must gain

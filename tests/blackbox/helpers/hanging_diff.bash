@@ -1,29 +1,11 @@
 # Helpers of the black-box suites: a diff that hangs and the signals sent to
-# the run meanwhile: its set-up, the states of the processes, a tool deaf to
+# the run meanwhile: its set-up, the signals a process holds, a tool deaf to
 # every signal but SIGKILL.
 
 # setup_slow: a.c, line 2 deleted since the baseline, registered with one
 # suppression on line 4; its message file. The runs below start from it.
 setup_slow() {
-    lines a 5 >"$T/base/src/a.c"
-    { echo a1; lines a 5 | tail -n 3; } >"$T/cur/src/a.c"
-    A="$T/cur/src/a.c"
-    SUP="$T/baseline.sup"
-    { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 4 1 14; } | make_sup "$SUP"
-    err_new "$T/out/a.c.err"
-    err_diag "$T/out/a.c.err" "$A" 1 1 1
-    A_ERR=$(file_hex "$T/out/a.c.err")
-}
-
-# alive <pid file>: true while the process named in it runs.
-alive() {
-    local state
-    state=$(awk '{print $3}' "/proc/$(cat "$1")/stat" 2>/dev/null)
-    [ -n "$state" ] && [ "$state" != Z ]
-}
-
-ended() {
-    ! alive "$1"
+    registered_file -lines 5 -lost 2 A a.c 4:1:14
 }
 
 # signal_in <pid> <field> <signal>: whether the signal mask <field> of the

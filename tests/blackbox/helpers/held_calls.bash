@@ -60,11 +60,17 @@ can_hold_at() {
 # only has to outlast that look and the stop.
 HOLD_US=5000000
 
-# run_held_at <call>[:<n>]...: run_logged in the background (its pid in
-# $spid), the first (or the first n) of each of these system calls held;
+# run_held_at [-P <path>] <call>[:<n>]...: run_logged in the background
+# (its pid in $spid), the first (or the first n) of each of these system
+# calls held: of those on the path given (strace's -P: the path of a file or
+# of a descriptor, the directory of a call "...at"), or of the whole run;
 # returns once the run is held in one of them (hold_run), or has ended.
 run_held_at() {
-    local call name names=() injects=()
+    local call name names=() injects=() paths=()
+    if [ "$1" = -P ]; then
+        paths=(-P "$2")
+        shift 2
+    fi
     HELD_CALLS=()
     for call in "$@"; do
         name=${call%%:*}
@@ -73,7 +79,7 @@ run_held_at() {
         [ "$name" = "$call" ] && call=$name:1
         injects+=(-e "inject=$name:delay_enter=$HOLD_US:when=1..${call#*:}")
     done
-    traced -e "trace=$(IFS=,; echo "${names[*]}")" "${injects[@]}" -- \
+    traced "${paths[@]}" -e "trace=$(IFS=,; echo "${names[*]}")" "${injects[@]}" -- \
         sh -c 'echo $$ >"$0"; exec "$@"' "$T/pid" \
         "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
         "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr" &

@@ -2,15 +2,10 @@
 # runs of vantrel on it (as another user too), and the entries of the output
 # directory.
 
-# One registered file a.c with one suppression and its message file.
+# One registered file a.c with one suppression and its message file; EXP
+# the section a run appends to it.
 setup_replace() {
-    lines a 3 >"$T/cur/src/a.c"
-    lines a 3 >"$T/base/src/a.c"
-    SUP="$T/baseline.sup"
-    { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 2 1 77; } | make_sup "$SUP"
-    err_new "$T/out/a.c.err"
-    err_diag "$T/out/a.c.err" "$T/cur/src/a.c" 1 1 1
-    A_ERR=$(file_hex "$T/out/a.c.err")
+    registered_file A a.c 2:1:77
     exp_section
     exp_sup "$T/cur/src/a.c" 2 1 77
 }

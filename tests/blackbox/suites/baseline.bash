@@ -60,6 +60,12 @@ expect_count() {
     [ "$got" = "$3" ] || test_failed "log $1 holds '$2' $got times, expected $3"
 }
 
+# locked_against_readers <baseline>: a reader cannot read the baseline (a
+# writer holds its lock).
+locked_against_readers() {
+    ! sqlite3 "$1" "SELECT count(*) FROM sqlite_master" >/dev/null 2>&1
+}
+
 # wal_rebaseline <naming>: a WAL baseline named as the naming says
 # (-sf in $NAME_ARGS, its path for the log in $NAME), run once, then
 # re-baselined through that name without a checkpoint: the file's ident
@@ -317,18 +323,18 @@ SUITE_baseline() {
     # Once it has its lock, the writer holds it until the run has ended: a
     # run that let it in while reading would find the baseline locked. (The
     # test starts the writer: what a diff starts ends with the diff.)
+    wait_until_tool
     tool asked 'ino=$(stat -c %i "$2")
-for i in $(seq 200); do
-    grep -qE "^[0-9]+: POSIX +ADVISORY +WRITE +$1 [0-9a-f]+:[0-9a-f]+:$ino " /proc/locks && exit 0
-    sleep 0.05
-done
-exit 1'
+exec '"$T/tools/wait_until"' 10 grep -qE "^[0-9]+: POSIX +ADVISORY +WRITE +$1 [0-9a-f]+:[0-9a-f]+:$ino " /proc/locks'
     tool hold "date +%s%N >$T/locked
-for i in \$(seq 600); do [ -e $T/ran ] && break; sleep 0.05; done"
+$T/tools/wait_until 30 test -e $T/ran
+exit 0"
     printf '%s\n' ".timeout 20000" "BEGIN EXCLUSIVE;" ".shell $T/tools/hold" "ROLLBACK;" >"$T/writer.sql"
-    tool writer "for i in \$(seq 600); do [ -e $T/go ] && break; sleep 0.05; done
-exec sqlite3 $SUP <$T/writer.sql >$T/writer.out 2>&1"
-    "$T/tools/writer" &
+    # (Whether go came or not, the writer goes on after the wait.)
+    (
+        wait_until 30 test -e "$T/go"
+        exec sqlite3 "$SUP" <"$T/writer.sql" >"$T/writer.out" 2>&1
+    ) &
     echo $! >"$T/writer.pid"
     tool lockstart "case \$1 in
 */a.c) : >$T/go; $T/tools/asked \$(cat $T/writer.pid) $SUP || : >$T/unasked ;;
@@ -336,11 +342,8 @@ exec sqlite3 $SUP <$T/writer.sql >$T/writer.out 2>&1"
 esac"
     run_vantrel -sop "$T/cur" -sf "$SUP" -sdt "$T/tools/lockstart %BF" -po baseline::log=- "$A" "$B" "$C"
     : >"$T/ran"
-    local waited=0
-    while kill -0 "$(cat "$T/writer.pid")" 2>/dev/null && [ "$waited" -lt 300 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
+    # What went wrong, where the writer has not ended, the checks below say.
+    wait_until 30 ended "$T/writer.pid" || :
     expect_rc 0
     expect_empty "$T/stderr"
     exp_section
@@ -546,12 +549,7 @@ esac"
     # The polls below hold a shared lock for a moment: the writer waits them out
     # rather than fail at once.
     printf '.timeout 5000\nBEGIN EXCLUSIVE;\n' >&7
-    local tries=0
-    while sqlite3 "$SUP" "SELECT count(*) FROM sqlite_master" >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 200 ] || test_failed "the writer never took its lock"
-        sleep 0.01
-    done
+    wait_until 30 locked_against_readers "$SUP" || test_failed "the writer never took its lock"
     run_baseline
     echo "ROLLBACK;" >&7
     exec 7>&-

@@ -126,7 +126,11 @@ SUITE_diff_child() {
 
     # A diff that finds no baselined copy: nothing on standard output, exit
     # code 2. One that never ends on its own is still running at the first
-    # wait and the first poll, whenever the machine gets to them.
+    # wait and the first poll, whenever the machine gets to them. No path
+    # names these calls (wait4 names a process, pipe2 makes pipes, poll
+    # waits on the pipes and the pidfd the run made), so strace's -P cannot
+    # pick them: a count is the run's, whose only such calls are the diff's
+    # (in a sanitizer build too, but for pipe2, below).
     local fails="printf 'no baselined copy' >&2; exit 2" hangs="exec sleep 300"
     # <how the wait fails>|<wrapper>|<log line>|<log line>
     local rows=(
@@ -176,11 +180,11 @@ SUITE_diff_child() {
             skip "strace cannot trace here"
             continue
         fi
-        # The first pipe of a plain build's run is the diff's; a sanitizer
-        # makes pipes of its own to probe memory, and one it cannot make is
-        # a report of its own.
+        # A sanitizer's runtime makes pipes of its own (to test memory it
+        # may read) from the start, with the same call: the run's first
+        # pipe2 is not the diff's, and no path tells them apart.
         if [ "${wrapper%%:*}" = pipe2 ] && sanitized; then
-            skip "a sanitizer's own checks make pipes before the diff's"
+            skip "a sanitizer's runtime makes pipes before the diff's, which strace cannot tell apart"
             continue
         fi
         setup_diffs

@@ -9,17 +9,8 @@
 # a.c and b.c, registered with a suppression each, unchanged since the
 # baseline; a message file each.
 setup_calls() {
-    local f
-    for f in a b; do
-        lines "$f" 3 >"$T/cur/src/$f.c"
-        lines "$f" 3 >"$T/base/src/$f.c"
-        err_new "$T/out/$f.c.err"
-        err_diag "$T/out/$f.c.err" "$T/cur/src/$f.c" 1 1 1
-    done
-    SUP="$T/baseline.sup"
-    { reg 1 T '$ROOTPATH/src/a.c'; sup 1 0 2 1 77; reg 2 T '$ROOTPATH/src/b.c'; sup 2 0 3 1 88; } | make_sup "$SUP"
-    A_ERR=$(file_hex "$T/out/a.c.err")
-    B_ERR=$(file_hex "$T/out/b.c.err")
+    registered_file A a.c 2:1:77
+    registered_file B b.c 3:1:88
 }
 
 # calls_command: sets COMMAND, vantrel on b.c, then a.c, with the log in

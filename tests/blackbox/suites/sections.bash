@@ -101,9 +101,11 @@ $(diff "$T/acl.before" "$T/acl.after")"
     expect_appended "$T/out/$long.err" "$before"
     expect_entries "$T/out" "$long.err" patch.xml
 
-    local refusal call error when
-    # The first calls are the message file's (a link is tried two ways);
-    # patch.xml's come after.
+    local refusal call error when paths
+    # The first calls in the output directory are the message file's (a
+    # link is tried two ways); patch.xml's come after. The write goes to the
+    # new file while it is unnamed (O_TMPFILE), a descriptor no path of
+    # strace's names: its count is the run's, whose first writev it is.
     for refusal in renameat2:EPERM:1 renameat2:EBUSY:1 renameat2:EINVAL:1 linkat:EMLINK:1..2 writev:ENOSPC:1 writev:EDQUOT:1; do
         TEST "a new file that cannot be made whole or renamed ($refusal): the section goes in place"
         if ! can_strace; then
@@ -112,7 +114,9 @@ $(diff "$T/acl.before" "$T/acl.after")"
             setup_spanning
             inode=$(stat -c %i "$T/out/a.c.err")
             IFS=: read -r call error when <<<"$refusal"
-            traced -e trace="$call" -e inject="$call:error=$error:when=$when" -- \
+            paths=(-P "$T/out")
+            [ "$call" != writev ] || paths=()
+            traced "${paths[@]}" -e trace="$call" -e inject="$call:error=$error:when=$when" -- \
                 "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr"
             rc=$?
             expect_rc 0
@@ -208,7 +212,7 @@ $(diff "$T/acl.before" "$T/acl.after")"
             # (The shell's note of a child killed by a signal is not wanted.)
             {
                 (
-                    traced -e trace=pwrite64 -e inject=pwrite64"$fault":signal="$signal":when=1 -- \
+                    traced -P "$T/out/a.c.err" -e trace=pwrite64 -e inject=pwrite64"$fault":signal="$signal":when=1 -- \
                         "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$T/cur/src/a.c"
                 ) >"$T/stdout" 2>"$T/stderr"
             } 2>/dev/null
@@ -236,7 +240,7 @@ $(diff "$T/acl.before" "$T/acl.after")"
             setup_in_place "$linked"
             # strace itself in the background (not traced, a function, which
             # would run in a subshell of its own), so that $! is its number.
-            ASAN_OPTIONS=$(without_leak_check) strace -o "$T/trace" \
+            ASAN_OPTIONS=$(without_leak_check) strace -o "$T/trace" -P "$T/out/a.c.err" \
                 -e trace=pwrite64 -e inject=pwrite64:signal=STOP:when=1 \
                 "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr" &
             tracer=$!

@@ -134,7 +134,10 @@ exec diff \"\$@\""
         half=$((size / 2))
         # The first sync (the new message file's) is held; that is when
         # the writer cuts the file. (copy_file_range: where a
-        # replacement copies the old bytes, the same moment.)
+        # replacement copies the old bytes, the same moment.) Counted
+        # over the run: the new file is unnamed (O_TMPFILE) while it is
+        # written and synced, a descriptor no path of strace's can name,
+        # and its sync is the run's first.
         run_held_at fsync copy_file_range
         truncate -s "$half" "$T/out/a.c.err"
         release_run
@@ -154,10 +157,10 @@ exec diff \"\$@\""
         err_diag "$T/fresh.err" "$T/cur/src/a.c" 3 1 1
         local fresh
         fresh=$(file_hex "$T/fresh.err")
-        # The naming of the new file (its first linkat) is held,
-        # after every check of the old one: that is when the analyser
-        # renames its result into place.
-        run_held_at linkat
+        # The naming of the new file (the first linkat into the output
+        # directory) is held, after every check of the old one: that is
+        # when the analyser renames its result into place.
+        run_held_at -P "$T/out" linkat
         mv "$T/fresh.err" "$T/out/a.c.err"
         release_run
         wait "$spid"
@@ -180,11 +183,11 @@ exec diff \"\$@\""
         err_new "$T/second.err"
         err_diag "$T/second.err" "$T/cur/src/a.c" 3 1 2
         second=$(file_hex "$T/second.err")
-        # The swap (the first renameat2) and the swap back (the second)
-        # are each held: the first analysis is renamed into place
-        # before the swap, the second once the swap has put the first one
-        # under the temporary name.
-        run_held_at renameat2:2
+        # The swap (the first renameat2 in the output directory) and the
+        # swap back (the second) are each held: the first analysis is
+        # renamed into place before the swap, the second once the swap
+        # has put the first one under the temporary name.
+        run_held_at -P "$T/out" renameat2:2
         mv "$T/first.err" "$T/out/a.c.err"
         release_run
         wait_until 60 swapped_out_holds "$first" || test_failed "the first analysis never left the name"
@@ -225,9 +228,10 @@ exec diff \"\$@\""
             added=$EXP
             EXP=$own
         fi
-        # The swap of the new file with the old one (the first renameat2)
-        # is held: that is when the other writer appends.
-        run_held_at renameat2
+        # The swap of the new file with the old one (the first renameat2
+        # in the output directory) is held: that is when the other writer
+        # appends.
+        run_held_at -P "$T/out" renameat2
         append_hex "$T/out/a.c.err" "$added"
         release_run
         wait "$spid"
@@ -272,9 +276,10 @@ exec diff \"\$@\""
         local i
         for ((i = 1; i <= count; i++)); do sup 1 0 3 "$i" 88; done | { reg 1 T '$ROOTPATH/src/a.c'; cat; } |
             make_sup "$T/second.sup"
-        # The swap (the first renameat2) is held while the other writer
-        # appends; the swap back (the second) while the second run starts.
-        run_held_at renameat2:2
+        # The swap (the first renameat2 in the output directory) is held
+        # while the other writer appends; the swap back (the second) while
+        # the second run starts.
+        run_held_at -P "$T/out" renameat2:2
         append_hex "$T/out/a.c.err" "$added"
         release_run
         wait_until 60 swapped_out_holds "$A_ERR$added" || test_failed "the old file never left the name"
@@ -303,8 +308,8 @@ exec diff \"\$@\""
         skip "strace cannot trace here"
     else
         many_suppressions 400
-        # The first removal of the run is the old copy's.
-        traced -e trace=unlinkat -e inject=unlinkat:error=EIO:when=1 -- \
+        # The first removal in the output directory is the old copy's.
+        traced -P "$T/out" -e trace=unlinkat -e inject=unlinkat:error=EIO:when=1 -- \
             "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" -po "baseline::log=$T/log.txt" \
             "$T/cur/src/a.c" >"$T/stdout" 2>"$T/stderr"
         rc=$?
@@ -378,9 +383,7 @@ exec diff \"\$@\""
         exec sleep 300
     ) &
     holder=$!
-    local i
-    for ((i = 0; i < 600; i++)); do [ -e "$T/held" ] && break; sleep 0.05; done
-    [ -e "$T/held" ] || test_failed "the reader never took its lock"
+    wait_until 30 test -e "$T/held" || test_failed "the reader never took its lock"
     VANTREL_LOCK_WAIT_MS=1500 timeout 60 "$VANTREL" ZXC -sop "$T/cur" -sf "$SUP" -sdt "$(gnu_diff)" \
         -po "baseline::log=$T/log.txt" "$T/cur/src/a.c" "$T/cur/src/b.c" >"$T/stdout" 2>"$T/stderr"
     rc=$?
