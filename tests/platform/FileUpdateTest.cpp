@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -25,9 +25,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -488,14 +490,26 @@ TEST(FileUpdate, TheLockIsWaitedForWithinOneBound)
             ASSERT_GE(holder, 0);
             ASSERT_EQ(0, ::flock(holder, LOCK_SH));
         }
+        // The holder that lets go does so once told, or after a minute, so
+        // that a notice that never comes fails the row and ends the wait.
+        std::mutex mutex;
+        std::condition_variable toldOf;
         int told = 0;
+        std::thread letsGo;
+        if (row.meanwhile == Meanwhile::HolderLetsGoWhenTold) {
+            letsGo = std::thread([&] {
+                std::unique_lock<std::mutex> hold(mutex);
+                toldOf.wait_for(hold, std::chrono::seconds(60), [&] { return told > 0; });
+                ::close(holder);
+            });
+        }
         long renames = 0;
         AppendRules rules;
         rules.lockWait = row.bound;
         rules.onLongWait = [&] {
+            const std::lock_guard<std::mutex> hold(mutex);
             ++told;
-            if (row.meanwhile == Meanwhile::HolderLetsGoWhenTold)
-                ::close(holder);
+            toldOf.notify_all();
         };
         // A check that reads the file each time, as one of a file read
         // earlier in another state does.
@@ -507,22 +521,27 @@ TEST(FileUpdate, TheLockIsWaitedForWithinOneBound)
             return verdict;
         };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto renameIn = [&](const std::string& call, int) {
+            const bool rename = (row.meanwhile == Meanwhile::RenamedAtEachRead && call == "pread") ||
+                                (row.meanwhile == Meanwhile::RenamedWhileWaitedFor && call == "flock" && renames == 0);
+            if (!rename || std::chrono::steady_clock::now() > deadline)
+                return 0;
+            const std::string fresh = dir.write("fresh", "fresh");
+            if (std::rename(fresh.c_str(), path.c_str()) == 0)
+                ++renames;
+            // As the holder of the lock that put the file there.
+            return row.meanwhile == Meanwhile::RenamedWhileWaitedFor ? EWOULDBLOCK : 0;
+        };
         std::optional<UpdateFailure> failure;
         {
-            const callhooks::Scoped hook([&](const std::string& call, int) {
-                const bool rename = (row.meanwhile == Meanwhile::RenamedAtEachRead && call == "pread") ||
-                                    (row.meanwhile == Meanwhile::RenamedWhileWaitedFor && call == "flock" &&
-                                     renames == 0);
-                if (!rename || std::chrono::steady_clock::now() > deadline)
-                    return 0;
-                const std::string fresh = dir.write("fresh", "fresh");
-                if (std::rename(fresh.c_str(), path.c_str()) == 0)
-                    ++renames;
-                // As the holder of the lock that put the file there.
-                return row.meanwhile == Meanwhile::RenamedWhileWaitedFor ? EWOULDBLOCK : 0;
-            });
+            // Only where no holder closes on a thread of its own.
+            std::optional<callhooks::Scoped> hook;
+            if (holder < 0)
+                hook.emplace(renameIn);
             failure = appendTo(path, added, rules);
         }
+        if (letsGo.joinable())
+            letsGo.join();
         if (row.meanwhile == Meanwhile::HolderKeepsIt)
             ::close(holder);
         EXPECT_EQ(row.why, whyOf(failure));
