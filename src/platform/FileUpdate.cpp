@@ -30,9 +30,6 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// A run holds a file's lock for the moment of one append; a holder that
-// keeps it this long is no such run.
-constexpr milliseconds kDefaultLockWait{60 * 1000};
 // How long a wait lasts before it is told of.
 constexpr milliseconds kLongWait{1000};
 // The longest wait the clock can measure: a longer one would wrap.

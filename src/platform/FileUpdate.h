@@ -18,8 +18,8 @@
 // to or replace at the same time, and that they see whole or as it was,
 // never half way. Two doors: bytes added at a file's end under its lock (a
 // message file's section, FileUpdate) and a file saved whole over the one
-// checked (patch.xml, FileSave). The rooms above write the bytes; every
-// lock, check, exchange and swap back is here.
+// checked (patch.xml, FileSave). The rooms above write the bytes and say
+// what they may follow; every lock, exchange and swap back is here.
 namespace platform {
 
 /// Why an update failed: the errno of the step that failed, and a few words
@@ -61,12 +61,17 @@ struct AppendVerdict {
     const std::string* bytes = nullptr;
 };
 
+// The bound of an append's wait for a file's lock, where its caller gives
+// none: a run holds a file's lock for the moment of one append, and a
+// holder that keeps it this long is no such run.
+inline constexpr std::chrono::milliseconds kDefaultLockWait{60 * 1000};
+
 /// What a caller tells an append: how long it may wait, what it must find,
 /// and whom it tells along the way.
 struct AppendRules {
     // The longest the append waits for the lock, and tries again on the
     // files the name leads to, in all; clamped to what the clock measures.
-    std::chrono::milliseconds lockWait{60 * 1000};
+    std::chrono::milliseconds lockWait = kDefaultLockWait;
     // Says under the lock whether the bytes may follow the file as it is
     // there; where there is none, they may follow any file.
     std::function<AppendVerdict(const LockedFile& file)> check;
@@ -145,7 +150,8 @@ public:
     // a new file that cannot be made, filled or exchanged (no room, no
     // right, a directory that takes no new file) leaves them to go in place.
     // Closes the file. Returns nothing when they landed; else why (EBADF
-    // when no file is open): the file is then as it was under the lock (an
+    // when no file is open), in the words the logs give, which call the
+    // bytes "the section": the file is then as it was under the lock (an
     // in-place write is cut back to that size, so bytes others added stay).
     std::optional<UpdateFailure> append(const std::string& bytes, const AppendRules& rules);
     // Writes bytes into the file opened Open::Emptied, from its start, and

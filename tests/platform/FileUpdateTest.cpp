@@ -276,6 +276,7 @@ const PlacementRow kPlacementRows[] = {
          char link[64] = {};
          EXPECT_EQ(10, ::readlink(d.file("a.err").c_str(), link, sizeof link - 1));
          EXPECT_STREQ("store/real", link);
+         EXPECT_EQ((std::vector<std::string>{"a.err", "store"}), directoryEntries(d.path()));
          EXPECT_EQ((std::vector<std::string>{"real"}), directoryEntries(d.file("store")));
      }},
     // As root, who may make files anywhere, the append runs as another user.
@@ -912,7 +913,8 @@ TEST(FileUpdate, AnAppendRemovesTemporariesOfKilledRunsOncePerDirectory)
         return std::string(name);
     };
     ASSERT_EQ(0, ::mkdir(dir.file("out").c_str(), 0755));
-    const std::string path = dir.write("out/a.err", std::string(lastPageFull(pageSize()), 'o'));
+    const std::string old(lastPageFull(pageSize()), 'o');
+    const std::string path = dir.write("out/a.err", old);
     const std::string deadText = std::to_string(dead);
     for (const std::string& name : {ours(dead, 0), ours(dead, 12), ours(::getpid(), 0),
                                     "a.err." + deadText + ".0.tmp", std::string("build.err.20240611.2.tmp")})
@@ -930,4 +932,5 @@ TEST(FileUpdate, AnAppendRemovesTemporariesOfKilledRunsOncePerDirectory)
     EXPECT_FALSE(appendTo(path, std::string(pageSize(), 'n')));
     EXPECT_NE(inode, statOf(path).st_ino) << "replaced";
     EXPECT_EQ(5u, directoryEntries(dir.file("out")).size());
+    EXPECT_TRUE(old + std::string(20, 'n') + std::string(pageSize(), 'n') == dir.read("out/a.err"));
 }
