@@ -3,7 +3,8 @@
 #include "messages/R_Reader.h"
 #include "messages/R_WriterTables.h"
 #include "platform/Descriptor.h"
-#include "platform/RegularFile.h"
+#include "platform/FileAt.h"
+#include "platform/FileUpdate.h"
 #include "util/U_CountedPtr.h"
 
 #include <chrono>
@@ -12,33 +13,13 @@
 #include <optional>
 #include <string>
 
-struct stat;
-
 /// Writes the primitives of a message file (bytes, little-endian ints,
 /// counted strings) for one open of one file, with the id tables of the
 /// section it writes. Nothing reaches the file before close(): the bytes are
 /// kept in memory, so a failure or an exception part way leaves the file as
-/// it was.
-///
-/// An append becomes visible in one step, under an exclusive lock (flock) on
-/// the file, in one of two ways with the same outcome: the file's bytes,
-/// then the section.
-/// - Replaced: where the new file can be the old one in every respect but
-///   the section (its name is the file itself, not a link, and its only
-///   name; owner, group, mode, extended attributes and inode flags can all
-///   be given to a new file) and the section does not fit in the file's
-///   last page, a new file with the old bytes and the section is renamed
-///   over the name.
-/// - In place, in every other case: the section is written with every
-///   signal held back until it is written or cut back, and only once nothing
-///   but SIGKILL can stop it part way (room reserved, the file-size limit
-///   checked).
-///
-/// Other writers that append the same way wait for the lock and then take
-/// the file as it is named, so every one's bytes land whole, in some order.
-/// A new file is locked from its making until it has kept the name or gone
-/// (see platform::ReplacementFile), so none of them writes into one that is
-/// then removed.
+/// it was. At close an append is handed to the file's update (see
+/// platform::FileUpdate), which lands it whole under the file's lock, with
+/// the checks of what it may follow that are set here.
 /// A writer that is never opened only collects its bytes (see pending()).
 class R_Writer {
 public:
@@ -79,23 +60,19 @@ public:
     void requireImage(R_ReadImage image, bool (*follows)(const char* bytes, std::size_t size));
     // Sets the longest close() waits for the lock, and tries again on the
     // files its name leads to, in all: by default one minute, or
-    // VANTREL_LOCK_WAIT_MS milliseconds from the environment (a number: any
-    // bound the clock can measure, a larger one clamped to the largest).
-    void setLockWait(std::chrono::milliseconds bound) noexcept;
-    // Returns the bound a value of VANTREL_LOCK_WAIT_MS gives: its digits as
-    // milliseconds, the largest the clock can measure for a larger number,
-    // one minute for anything else (none, empty, a sign, other characters).
-    static std::chrono::milliseconds lockWaitFrom(const char* value);
+    // VANTREL_LOCK_WAIT_MS milliseconds from the environment (see
+    // platform::lockWaitFrom).
+    void setLockWait(std::chrono::milliseconds bound) noexcept { rules_.lockWait = bound; }
     // Sets what close() calls, once, when its wait for the lock has lasted a
     // second, also when it ends then.
-    void onLongLockWait(std::function<void()> notice) { onLongWait_ = std::move(notice); }
+    void onLongLockWait(std::function<void()> notice) { rules_.onLongWait = std::move(notice); }
     // Sets what close() calls when a file stays in the directory under a
     // name of its own (name, in the file's directory) after a replacement:
     // the old copy, which could not be removed, or a file another process
-    // renamed over the name that a later one displaced (see
-    // platform::ReplacementFile::commitOver); reason in a few words.
+    // renamed over the name that a later one displaced; reason in a few
+    // words.
     using LeftBehindNotice = std::function<void(const std::string& name, const std::string& reason)>;
-    void onLeftBehind(LeftBehindNotice notice) { onLeftBehind_ = std::move(notice); }
+    void onLeftBehind(LeftBehindNotice notice) { rules_.onLeftBehind = std::move(notice); }
     // Puts in formatId the format id (the first int) of the 8-byte header
     // the open file begins with; false when it holds fewer bytes or cannot
     // be read.
@@ -108,11 +85,9 @@ public:
     const std::string& failure() const noexcept { return failure_; }
 
     // Writes the pending bytes and closes the file. After openNew(): one
-    // write into the file. After an append open: the lock, then the bytes
-    // in place or in a new file renamed over the name (see the class), the
-    // name checked and replaced through one descriptor of its directory.
-    // A new file that cannot be made, filled or renamed (no room, no right, a
-    // directory that takes no new file) leaves the bytes to go in place.
+    // write into the file. After an append open: the file's update lands
+    // them at its end (platform::FileUpdate::append), only where the checks
+    // set above accept the file as it is under the lock.
     //
     // Returns false when no file was open, or when a step failed, the close
     // of the file included: the file is then as it was under the lock (an
@@ -140,60 +115,26 @@ public:
 
 private:
     enum class Mode { Closed, New, Append };
-    // What came of trying to replace the locked file.
-    enum class Replacement { Done, InPlace, NameChanged, Failed };
 
-    // Takes over fd, a descriptor of a regular file; false when fd is -1.
-    bool adopt(int fd, Mode mode);
-    // Write the pending bytes after openNew() and after an append open: the
-    // two ways of close(); each leaves the file open.
-    bool closeNew();
-    bool closeAppend();
-    // One close()'s tries, under one bound.
-    struct Attempt {
-        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-        bool told = false;  // of a long wait
-    };
-    // Returns whether the attempt has lasted as long as the bound; tells of
-    // a long wait first.
-    bool pastDeadline(Attempt& attempt);
-    // Takes the lock of the file the name leads to now, within the bound of
-    // the attempt; locked is its state under the lock.
-    bool lockNamedFile(struct stat& locked, Attempt& attempt);
-    // Opens the file the name leads to now in place of the open one, unless
-    // the attempt is past its bound.
-    bool nextFile(Attempt& attempt);
-    // Returns whether the pending bytes may follow the file as it is under
-    // the lock (locked); base then holds what they go after where it is
-    // known without another read, or the file's bytes read now into current.
-    bool checkWhatTheyFollow(const struct stat& locked, std::string& current, const std::string*& base);
-    // Puts a new file holding base (the locked file's bytes, read now when
-    // null) and the pending ones in the place of the locked file, where it
-    // can be that file in every respect. NameChanged when the name no
-    // longer leads to the locked file; Failed when the file changed while
-    // the new one was made.
-    Replacement replace(const struct stat& locked, const std::string* base, std::string& current);
-    // Writes the pending bytes at the end seen under the lock, every signal
-    // held back; a failure cuts the file back to that end.
-    bool appendInPlace(const struct stat& locked, bool spansPages);
-    // Records why close() failed; false, with errno error. The second form
-    // adds error's text to why.
-    bool fail(const std::string& why, int error);
-    bool failWithError(const std::string& why, int error);
+    // Takes over update, opened as mode; false (its errno in lastErrno())
+    // when it did not open.
+    bool adopt(platform::FileUpdate update, Mode mode);
+    // Returns whether the pending bytes may follow file, as it is under the
+    // lock: the checks set by requireFormat and requireImage, in words of a
+    // message file.
+    platform::AppendVerdict checkWhatTheyFollow(const platform::LockedFile& file);
 
     platform::FileAt file_;
-    // The file at fd_ was replaced by a new one at close.
-    bool replaced_ = false;
-    platform::Descriptor fd_;
+    platform::FileUpdate update_;
     Mode mode_ = Mode::Closed;
     int lastErrno_ = 0;
     std::string failure_;
     bool (*acceptsFormat_)(std::uint32_t) = nullptr;
     std::optional<R_ReadImage> image_;
     bool (*follows_)(const char*, std::size_t) = nullptr;
-    std::chrono::milliseconds lockWait_;
-    std::function<void()> onLongWait_;
-    LeftBehindNotice onLeftBehind_;
+    // The file's bytes as read again under the lock.
+    std::string reread_;
+    platform::AppendRules rules_;
     std::string pending_;
     U_CountedPtr<R_WriterTables> tables_;
 };

@@ -1,23 +1,15 @@
 #pragma once
 
 #include "patch/PatchGen.h"
-#include "platform/RegularFile.h"
+#include "platform/FileAt.h"
+#include "platform/FileUpdate.h"
 
-#include <memory>
 #include <string>
 
-/// Saves a patch cache as "patch.xml". Everything goes to a new file beside
-/// the target, which replaces the target only once every byte is written and
-/// the file is closed without error; until then, and after any failure, the
-/// old file stays as it was. The new file has no name until it is complete,
-/// so a process killed while saving leaves nothing behind. Only a regular
-/// file is ever replaced, the name itself: nothing is saved through a
-/// symbolic link, and only the file checked when the save began, as it was
-/// then: a file or link put at the name meanwhile stays. The new file
-/// grants no more than the old one did, and takes every right from that
-/// one file checked: it keeps the old one's owner and group, ACL and
-/// extended attributes where it can, and its permission bits but the set-id,
-/// sticky and execute bits.
+/// Saves a patch cache as "patch.xml", through a save of the file (see
+/// platform::FileSave): the old file stays as it was until every byte is
+/// written, and is replaced only where it is still the regular file checked
+/// when the save began, in the state it had then.
 class PatchGen_WriterXML : public PatchGen_WriterBase {
 public:
     PatchGen_WriterXML();
@@ -51,11 +43,7 @@ public:
     const std::string& leftBehindReason() const noexcept { return leftBehindReason_; }
 
 private:
-    // Keeps errno as error() and gives false.
-    bool failed();
-
-    class Output;
-    std::unique_ptr<Output> output_;
+    platform::FileSave save_;
     int error_ = 0;
     std::string leftBehind_;
     std::string leftBehindReason_;

@@ -2,6 +2,11 @@
 
 #include "platform/Uninterrupted.h"
 
+#include <cerrno>
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
 namespace platform {
 
 bool statusOf(int fd, struct stat& info) noexcept
@@ -22,6 +27,15 @@ bool statusAt(const FileAt& file, struct stat& info, bool followLast) noexcept
         return false;
     info = now;
     return true;
+}
+
+bool inodeFlags(int fd, int& flags)
+{
+    flags = 0;
+    if (uninterrupted([&] { return ::ioctl(fd, FS_IOC_GETFLAGS, &flags); }) == 0)
+        return true;
+    flags = 0;
+    return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL || errno == ENOSYS;
 }
 
 } // namespace platform

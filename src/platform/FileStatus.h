@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 // What the system says of a file now: its type, size, times, owner and
-// where it lives, for an open descriptor or a name.
+// where it lives, for an open descriptor or a name, and its inode flags.
 namespace platform {
 
 // Fills info with the state of the file fd has open. Returns false, errno
@@ -17,5 +17,9 @@ bool statusOf(int fd, struct stat& info) noexcept;
 // followed where followLast is true. Returns false, errno set (the error of
 // an unreachable file), when it cannot be examined; made again as statusOf.
 bool statusAt(const FileAt& file, struct stat& info, bool followLast = true) noexcept;
+
+// Fills flags with fd's inode flags (those chattr sets), 0 where the file
+// system keeps none; false (errno set) when they cannot be asked for.
+bool inodeFlags(int fd, int& flags);
 
 } // namespace platform

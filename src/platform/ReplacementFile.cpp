@@ -1,8 +1,7 @@
 #include "platform/ReplacementFile.h"
 
 #include "platform/Descriptor.h"
-#include "platform/FileLock.h"
-#include "platform/FileProbes.h"
+#include "platform/FileStatus.h"
 #include "platform/LexicalPath.h"
 #include "platform/TempFile.h"
 #include "platform/Uninterrupted.h"
@@ -17,6 +16,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -272,7 +272,7 @@ bool ReplacementFile::lockNewFile()
     // At once: an unnamed file no one else can open, and a temporary name
     // has only just been made. Another process that took the lock first
     // (through that name) only leaves the file without one.
-    lockError_ = tryLockExclusive(fd_.get()) ? 0 : errno;
+    lockError_ = uninterrupted([this] { return ::flock(fd_.get(), LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
     if (lockError_ != 0)
         return true;
     // The lock lives as long as an open of the file: fd_ is closed before

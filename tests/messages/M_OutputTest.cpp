@@ -67,6 +67,12 @@ TEST_F(M_OutputTest, AppendAddsOneSectionAtClose)
                  " 0C 00 00 00 03 00 00 00 00  01 00 00 00 72  02 00 00 00"
                  " 01 00 00 00 31 01 00 00 00 32 02 00 00 00 2D 35 01 00 00 00 37  04"
                  " 01 00 00 00 00 00 00 00 28 00 00 00 05 00 00 00 00  01 00 00 00 00")},
+        {"300 lines: a section of several pages, in a new file", fullLastPage(),
+         [] {
+             for (int line = 1; line <= 300; ++line)
+                 sendBaseline(U_Location::create(sourceFile(), line, 3));
+         },
+         sectionOfLines(300)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -17,11 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <string>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace outputtest {
@@ -61,31 +58,11 @@ inline std::string newRecord(std::uint32_t locationId, bool fileIsNew, const std
            hex("04") + id + hex("00");                       // marker, location2 known, no location3
 }
 
-inline struct stat statOf(const std::string& path)
-{
-    struct stat info {};
-    EXPECT_EQ(0, ::stat(path.c_str(), &info)) << path;
-    return info;
-}
-
 // Puts bytes at path in one rename, as another run appending does.
 inline void replaceByRename(const TempDir& dir, const std::string& name, const std::string& bytes)
 {
     dir.write("other-run.new", bytes);
     ASSERT_EQ(0, ::rename(dir.file("other-run.new").c_str(), dir.file(name).c_str()));
-}
-
-// Runs body in a child process and returns its exit code (-1 when a signal
-// ended it); body returns the code.
-inline int inChild(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(body());
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return -2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // One section of one such record: line 12, column 3.
@@ -97,6 +74,17 @@ inline std::string fullLastPage()
 {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return kHeader + std::string(page - kHeader.size() - 2, '\x7f');
+}
+
+// The section of baseline suppressions on lines 1 to lines of the source,
+// column 3, as hand-written records.
+inline std::string sectionOfLines(int lines)
+{
+    std::string section = kSectionStart;
+    for (int line = 1; line <= lines; ++line)
+        section += newRecord(static_cast<std::uint32_t>(line - 1), line == 1,
+                             toHex(recordtest::le(static_cast<std::uint32_t>(line)) + recordtest::le(3)));
+    return section;
 }
 
 } // namespace outputtest
